@@ -1,0 +1,15 @@
+#include "routes/routes.h"
+
+namespace velko {
+
+void registerAllRoutes(Server &server)
+{
+    registerAuthRoutes(server);
+    registerAccountRoutes(server);
+    registerOAuthRoutes(server);
+    registerPreferenceRoutes(server);
+    registerNotificationRoutes(server);
+    registerAdminRoutes(server);
+}
+
+} // namespace velko

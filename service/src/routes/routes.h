@@ -1,0 +1,18 @@
+#pragma once
+
+namespace velko {
+
+class Server;
+
+// One registration function per area, each in routes/<area>.cpp. A new area adds
+// its function here and a call in registerAllRoutes().
+void registerAuthRoutes(Server &server);          // sign-up, sign-in, tokens, password reset
+void registerAccountRoutes(Server &server);       // profile, tenant, password, terms, linked providers
+void registerOAuthRoutes(Server &server);         // browser sign-in providers, native Apple sign-in
+void registerPreferenceRoutes(Server &server);    // per-user settings records
+void registerNotificationRoutes(Server &server);  // in-app notifications, push devices
+void registerAdminRoutes(Server &server);         // test routes; only with --fault-injection
+
+void registerAllRoutes(Server &server);
+
+} // namespace velko

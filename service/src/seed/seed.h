@@ -1,0 +1,31 @@
+#pragma once
+
+#include "http.h"
+
+#include <cstdint>
+
+namespace velko {
+
+class Database;
+struct Options;
+
+// What every area's seeder gets: the connection (inside the seed transaction),
+// the demo account, the area's section of seed/demo.json and the size option.
+struct SeedContext {
+    Connection &db;
+    const Options &options;
+    std::int64_t now = 0;
+    std::int64_t tenantId = 0;
+    std::int64_t userId = 0;
+    const json &data;  // the whole demo.json
+};
+
+// Loads the demo account and its data unless the demo address already has an
+// account. All areas land in one transaction.
+void seedDemo(Database &database, const Options &options, std::int64_t now);
+
+// Area seeders, called in this order by seedDemo.
+void seedDemoAccount(SeedContext &context);  // sets tenantId and userId
+void seedDemoNotifications(SeedContext &context);
+
+} // namespace velko

@@ -1,0 +1,390 @@
+#include "server.h"
+
+#include "auth/sessions.h"
+#include "log.h"
+#include "sse.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+namespace velko {
+
+namespace {
+
+// cpp-httplib listens with a backlog of 5; many clients connecting at once would see
+// dropped SYNs and one-second retransmits. Listening again on the bound socket widens
+// the queue.
+class HttpServer : public httplib::Server {
+public:
+    void widenBacklog() { ::listen(svr_sock_, 1024); }
+};
+
+thread_local std::chrono::steady_clock::time_point t_requestStart{};
+
+const char *methodName(Method method)
+{
+    switch (method) {
+    case Method::Get: return "GET";
+    case Method::Post: return "POST";
+    case Method::Put: return "PUT";
+    case Method::Patch: return "PATCH";
+    case Method::Delete: return "DELETE";
+    }
+    return "";
+}
+
+std::vector<std::string> splitPath(std::string_view path)
+{
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        if (path[start] == '/') {
+            ++start;
+            continue;
+        }
+        const auto end = std::min(path.find('/', start), path.size());
+        segments.emplace_back(path.substr(start, end - start));
+        start = end;
+    }
+    return segments;
+}
+
+const char *statusText(int status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Request body too large";
+    case 414: return "Request address too long";
+    case 415: return "Unsupported Media Type";
+    case 422: return "Unprocessable Entity";
+    case 431: return "Request headers too large";
+    case 503: return "Service Unavailable";
+    default: return status >= 500 ? "Internal Server Error" : "Request failed";
+    }
+}
+
+// Request paths go to the log as they came, minus anything that could forge a line.
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c);
+    return out;
+}
+
+struct Route {
+    Method method;
+    std::string pattern;
+    std::vector<std::string> segments;  // "{...}" marks a placeholder
+    Access access;
+    Handler handler;
+
+    [[nodiscard]] bool isParam(std::size_t i) const { return segments[i].starts_with("{"); }
+};
+
+} // namespace
+
+struct Server::Impl {
+    Options options;
+    Database &database;
+    Clock clock;
+    FaultSwitch faults;
+    HttpServer http;
+    std::vector<Route> routes;
+    int port = 0;
+
+    mutable std::mutex stopMutex;
+    std::condition_variable stopCondition;
+    bool stopRequested = false;
+
+    Impl(Options o, Database &db) : options(std::move(o)), database(db) {}
+
+    // The best route for the path with this method, or why there is none (404/405).
+    const Route *match(Method method, const std::vector<std::string> &segments, std::vector<std::string> &params,
+                       int &failure) const
+    {
+        const Route *best = nullptr;
+        bool otherMethod = false;
+        for (const auto &route : routes) {
+            if (route.segments.size() != segments.size())
+                continue;
+            bool fits = true;
+            for (std::size_t i = 0; i < segments.size() && fits; ++i)
+                fits = route.isParam(i) ? !segments[i].empty() : route.segments[i] == segments[i];
+            if (!fits)
+                continue;
+            if (route.method != method) {
+                otherMethod = true;
+                continue;
+            }
+            if (!best || moreLiteral(route, *best))
+                best = &route;
+        }
+        if (!best) {
+            failure = otherMethod ? 405 : 404;
+            return nullptr;
+        }
+        params.clear();
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            if (best->isParam(i))
+                params.push_back(segments[i]);
+        }
+        return best;
+    }
+
+    static bool moreLiteral(const Route &a, const Route &b)
+    {
+        for (std::size_t i = 0; i < a.segments.size(); ++i) {
+            if (a.isParam(i) != b.isParam(i))
+                return !a.isParam(i);
+        }
+        return false;
+    }
+
+    void authenticate(Request &req)
+    {
+        const std::string authorization = req.header("Authorization");
+        constexpr std::string_view scheme = "Bearer ";
+        if (authorization.size() <= scheme.size()
+            || !std::equal(scheme.begin(), scheme.end(), authorization.begin(),
+                           [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            throw HttpError(401, "Unauthorized");
+        const std::string_view token = std::string_view(authorization).substr(scheme.size());
+        req.m_identity = sessions::authenticate(req.db(), clock.now(), token);
+
+        // The client also names its tenant and user; a token used under another
+        // account's ids is a mix-up we refuse rather than silently follow.
+        const std::string tenant = req.header("X-Tenant-ID");
+        const std::string user = req.header("X-User-ID");
+        if ((!tenant.empty() && tenant != idText(req.m_identity->tenantId))
+            || (!user.empty() && user != idText(req.m_identity->userId)))
+            throw HttpError(403, "Tenant or user does not match the signed-in account");
+    }
+
+    Response handle(Request &req, Method method)
+    {
+        std::vector<std::string> params;
+        int failure = 404;
+        const auto segments = splitPath(std::string_view(req.path()).substr(4));  // after "/api"
+        const Route *route = match(method, segments, params, failure);
+        if (!route)
+            return Response::error(failure, failure == 405 ? "Method Not Allowed" : "Not Found");
+        req.params = std::move(params);
+        try {
+            if (route->access == Access::User)
+                authenticate(req);
+            return route->handler(req);
+        } catch (const HttpError &e) {
+            return Response::error(e.status(), e.what());
+        } catch (const nlohmann::json::exception &e) {
+            // Reading a field with the wrong type is the caller's mistake, not ours.
+            return Response::error(422, "Invalid field type in request body");
+        } catch (const std::exception &e) {
+            log::error(std::string("unhandled error in ") + methodName(method) + " " + route->pattern + ": "
+                       + e.what());
+            return Response::error(500, "Internal server error");
+        }
+    }
+
+    void serve(const httplib::Request &hreq, httplib::Response &hres, Method method)
+    {
+        Request req(*owner, hreq.method, hreq.path);
+        req.queryItems.insert(hreq.params.begin(), hreq.params.end());
+        req.headers.assign(hreq.headers.begin(), hreq.headers.end());
+        req.m_body = &hreq.body;
+
+        std::optional<FaultRule> fault;
+        if (options.faultInjection && !req.path().starts_with("/api/__admin"))
+            fault = faults.take(hreq.method, hreq.path);
+        if (fault && fault->stall.count() > 0)
+            sleepUnlessStopping(fault->stall);
+
+        Response res = fault && fault->status ? Response::error(*fault->status, fault->detail) : handle(req, method);
+        if (fault && fault->malformed && !res.stream)
+            res.body = malform(res.body);
+        write(std::move(res), hres, fault);
+    }
+
+    void write(Response res, httplib::Response &hres, const std::optional<FaultRule> &fault)
+    {
+        hres.status = res.status;
+        for (auto &[name, value] : res.headers)
+            hres.set_header(name, value);
+        if (!res.stream) {
+            if (!res.body.empty() || !res.contentType.empty())
+                hres.set_content(std::move(res.body), res.contentType);
+            return;
+        }
+        const int cutAfter = fault && fault->cutAfterLines ? *fault->cutAfterLines : -1;
+        const bool malformed = fault && fault->malformed;
+        hres.set_header("Cache-Control", "no-cache");
+        hres.set_header("X-Accel-Buffering", "no");
+        hres.set_chunked_content_provider(
+            "text/event-stream",
+            [this, producer = std::move(res.stream), cutAfter, malformed](std::size_t, httplib::DataSink &sink) {
+                WriterEventSink out(
+                    [&sink](std::string_view bytes) {
+                        return (!sink.is_writable || sink.is_writable()) && sink.write(bytes.data(), bytes.size());
+                    },
+                    [this](std::chrono::milliseconds d) { return sleepUnlessStopping(d); }, cutAfter);
+                if (malformed)
+                    out.sendPayload("{\"token\": \"unterminated");
+                try {
+                    producer(out);
+                } catch (const HttpError &e) {
+                    out.send({{"error", e.what()}});
+                } catch (const std::exception &e) {
+                    log::error(std::string("event stream failed: ") + e.what());
+                    out.send({{"error", "Internal server error"}});
+                }
+                // Returning false drops the connection without the closing chunk:
+                // the client sees a stream that broke off.
+                if (!out.finish())
+                    return false;
+                sink.done();
+                return true;
+            });
+    }
+
+    bool sleepUnlessStopping(std::chrono::milliseconds duration)
+    {
+        std::unique_lock lock(stopMutex);
+        return !stopCondition.wait_for(lock, duration, [this] { return stopRequested; });
+    }
+
+    Server *owner = nullptr;
+};
+
+Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(std::move(options), database))
+{
+    d->owner = this;
+    auto &http = d->http;
+    const int threads = d->options.threads;
+    http.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
+    http.set_payload_max_length(d->options.maxBodyBytes);
+    http.set_tcp_nodelay(true);
+    http.set_keep_alive_max_count(1000);
+    http.set_keep_alive_timeout(5);
+
+    http.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+        t_requestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    // Answers the library makes by itself (unknown paths, oversized bodies, broken
+    // requests) get the same {"detail": ...} shape as ours.
+    http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (res.body.empty() && !res.is_chunked_content_provider_)
+            res.set_content(json({{"detail", statusText(res.status)}}).dump(), "application/json");
+    });
+    http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(json({{"detail", "Internal server error"}}).dump(), "application/json");
+    });
+
+    // One line per request: method, path without query, status, duration. Never
+    // headers, bodies or query strings: those carry tokens and passwords.
+    http.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+        if (!log::enabled(LogLevel::Info))
+            return;
+        double millis = 0;
+        if (t_requestStart != std::chrono::steady_clock::time_point{}) {
+            millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_requestStart)
+                         .count();
+            t_requestStart = {};
+        }
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%.2fms", millis);
+        log::info((req.method.empty() ? std::string("-") : printable(req.method)) + " "
+                  + (req.path.empty() ? std::string("-") : printable(req.path)) + " " + std::to_string(res.status)
+                  + " " + duration);
+    });
+
+    const std::string api = R"(/api(/.*)?)";
+    auto bindMethod = [this](Method method) {
+        return [this, method](const httplib::Request &req, httplib::Response &res) { d->serve(req, res, method); };
+    };
+    http.Get(api, bindMethod(Method::Get));
+    http.Post(api, bindMethod(Method::Post));
+    http.Put(api, bindMethod(Method::Put));
+    http.Patch(api, bindMethod(Method::Patch));
+    http.Delete(api, bindMethod(Method::Delete));
+}
+
+Server::~Server() { stop(); }
+
+void Server::route(Method method, std::string_view pattern, Access access, Handler handler)
+{
+    auto segments = splitPath(pattern);
+    for (const auto &existing : d->routes) {
+        if (existing.method == method && existing.segments == segments)
+            throw std::logic_error("route registered twice: " + std::string(pattern));
+    }
+    d->routes.push_back({method, std::string(pattern), std::move(segments), access, std::move(handler)});
+}
+
+int Server::bind()
+{
+    const int port = d->options.port == 0 ? d->http.bind_to_any_port(d->options.host)
+                                          : (d->http.bind_to_port(d->options.host, d->options.port)
+                                                 ? d->options.port
+                                                 : -1);
+    if (port <= 0)
+        throw std::runtime_error("cannot listen on " + d->options.host + ":" + std::to_string(d->options.port));
+    d->http.widenBacklog();
+    d->port = port;
+    return port;
+}
+
+void Server::run()
+{
+    if (!stopping())
+        d->http.listen_after_bind();
+}
+
+void Server::stop()
+{
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopRequested = true;
+    }
+    d->stopCondition.notify_all();
+    d->http.stop();
+}
+
+bool Server::stopping() const
+{
+    std::lock_guard lock(d->stopMutex);
+    return d->stopRequested;
+}
+
+bool Server::sleepUnlessStopping(std::chrono::milliseconds duration) { return d->sleepUnlessStopping(duration); }
+
+Database &Server::database() { return d->database; }
+
+const Options &Server::options() const { return d->options; }
+
+Clock &Server::clock() { return d->clock; }
+
+FaultSwitch &Server::faults() { return d->faults; }
+
+std::string Server::baseUrl() const
+{
+    const std::string &host = d->options.host;
+    const bool v6 = host.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(d->port);
+}
+
+int Server::port() const { return d->port; }
+
+} // namespace velko

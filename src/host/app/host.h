@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+#include "../platform/platform.h"
+#include "mainwindow.h"
+#include "windows.h"
+
+class QWindow;
+
+namespace velko {
+
+class Bridge;
+class DeepLinkForwarder;
+class DeepLinkReceiver;
+class MenuManager;
+
+struct HostOptions
+{
+    bool showWindow = true;      // false for the diagnostic mode and tests
+    bool receiveDeepLinks = true; // listen on the local socket for other launches
+    bool createTray = true;
+    QString deepLinkSocket;       // empty: the user's default
+    std::function<QString()> downloadsFolder; // empty: the system's
+    std::unique_ptr<Opener> opener;            // empty: the desktop's
+    std::unique_ptr<Appearance> appearance;    // empty: the desktop's
+};
+
+// The native host: main window, menus and tray, command bridge, deep links. Built once by
+// main(); everything the client reaches goes through bridge().
+class Host : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Host(HostOptions options, QObject *parent = nullptr);
+    ~Host() override;
+
+    // Builds the windows and the tray and runs the setup steps; an error text on failure.
+    std::optional<QString> start();
+
+    // Puts the client's scene into the main window.
+    void setClientScene(QWindow *scene);
+    // Destroys the client's scene (before the objects it binds to go away).
+    void dropClientScene();
+
+    // Hands addresses this process was launched with to the client (after setup).
+    void deliverLaunchAddresses(const QStringList &addresses);
+
+    // Ends the application for real: closing windows only hides them.
+    void quit();
+    [[nodiscard]] bool quitting() const { return m_quitting; }
+
+    [[nodiscard]] Bridge *bridge() const { return m_bridge.get(); }
+    [[nodiscard]] MenuManager *menus() const { return m_menus.get(); }
+    [[nodiscard]] HostWindows &windows() { return m_windows; }
+    [[nodiscard]] HostMainWindow *mainWindow() const { return m_mainWindow; }
+    [[nodiscard]] DeepLinkForwarder *deepLinks() const { return m_forwarder.get(); }
+    [[nodiscard]] DeepLinkReceiver *deepLinkReceiver() const { return m_receiver.get(); }
+    [[nodiscard]] Appearance *appearance() const { return m_appearance.get(); }
+
+private:
+    void showAbout();
+    void sendEditKey(QKeySequence::StandardKey key);
+    void flipTitleBarAppearance();
+
+    HostOptions m_options;
+    bool m_quitting = false;
+    std::unique_ptr<Opener> m_opener;
+    std::unique_ptr<Appearance> m_appearance;
+    std::unique_ptr<Bridge> m_bridge;
+    HostWindows m_windows;
+    QPointer<HostMainWindow> m_mainWindow;
+    QPointer<QSystemTrayIcon> m_tray;
+    std::unique_ptr<MenuManager> m_menus;
+    std::unique_ptr<DeepLinkForwarder> m_forwarder;
+    std::unique_ptr<DeepLinkReceiver> m_receiver;
+};
+
+} // namespace velko

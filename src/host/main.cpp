@@ -1,0 +1,161 @@
+// The composition root: builds the host and the client, wires them through the bridge,
+// and runs the event loop.
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QSocketNotifier>
+#include <QtPlugin>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/host.h"
+#include "identity.h"
+#include "bridge/bridge.h"
+#include "deeplinks/deeplinks.h"
+#include "log/hostlog.h"
+#include "hostconnection.h"
+
+Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
+
+namespace {
+
+int s_signalFds[2] = {-1, -1};
+
+// SIGTERM and SIGINT end the application the same way Quit does.
+void watchQuitSignals(velko::Host &host)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalFds) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(s_signalFds[1], QSocketNotifier::Read, &host);
+    QObject::connect(notifier, &QSocketNotifier::activated, &host, [&host, notifier] {
+        notifier->setEnabled(false);
+        char c;
+        [[maybe_unused]] auto n = ::read(s_signalFds[1], &c, 1);
+        host.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = [](int) {
+        char c = 1;
+        [[maybe_unused]] auto n = ::write(s_signalFds[0], &c, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+QByteArray jsonText(const QJsonValue &value)
+{
+    // A document holds only arrays and objects: wrap the value and take the brackets off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// velko --invoke COMMAND ['JSON-ARGS']: runs one bridge command and prints its answer.
+int runDiagnostic(QApplication &app, velko::Host &host, const QStringList &args)
+{
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: velko --invoke COMMAND ['{\"arg\": value}']\n");
+        return 2;
+    }
+    QJsonParseError error;
+    const QByteArray argText = args.size() > 3 ? args.at(3).toUtf8() : QByteArray("{}");
+    const QJsonDocument doc = QJsonDocument::fromJson(argText, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        std::fprintf(stderr, "arguments must be a JSON object: %s\n", qPrintable(error.errorString()));
+        return 2;
+    }
+    int exitCode = 0;
+    bool done = false;
+    QCoro::connect(host.bridge()->invoke(args.at(2), doc.object()), &app, [&](const velko::BridgeResult &result) {
+        if (result.ok) {
+            std::fprintf(stdout, "%s\n", jsonText(result.value).constData());
+        } else {
+            std::fprintf(stderr, "%s\n", result.error.toUtf8().constData());
+            exitCode = 1;
+        }
+        std::fflush(stdout);
+        done = true;
+        app.exit(exitCode);
+    });
+    // Immediate commands have answered already; asynchronous ones need the event loop.
+    if (!done)
+        app.exec();
+    return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const bool diagnostic = args.size() > 1 && args.at(1) == QLatin1String("--invoke");
+    const QStringList launchAddresses = diagnostic ? QStringList() : velko::DeepLinkReceiver::addressesIn(args.mid(1));
+
+    // The diagnostic mode shows no window and must work without a display.
+    if (diagnostic && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(velko::identity::productName));
+    QApplication::setApplicationVersion(QString::fromUtf8(velko::identity::version));
+    QApplication::setOrganizationDomain(QStringLiteral("velko.dk"));
+    QApplication::setDesktopFileName(QStringLiteral("velko"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A launch with an address hands it to the running instance, if there is one.
+    if (!launchAddresses.isEmpty()
+        && velko::DeepLinkReceiver::handOver(velko::DeepLinkReceiver::defaultSocketName(), launchAddresses))
+        return 0;
+
+    velko::HostLog log(velko::HostLog::defaultFilePath(), diagnostic ? stderr : stdout);
+    log.install();
+
+    velko::HostOptions options;
+    options.showWindow = !diagnostic;
+    options.receiveDeepLinks = !diagnostic;
+    options.createTray = !diagnostic;
+    velko::Host host(std::move(options));
+    if (auto error = host.start()) {
+        qCCritical(velko::lcHost).noquote() << QStringLiteral("Building the application failed: ") + *error;
+        return 1;
+    }
+    if (diagnostic)
+        return runDiagnostic(app, host, args);
+
+    watchQuitSignals(host);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &host, [&host] { host.quit(); });
+
+    velko::HostConnection connection(host.bridge());
+    velko::HostConnectionForeign::instance = &connection;
+
+    auto *view = new QQuickView;
+    view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setColor(QColor(0xF7, 0xF7, 0xF8));
+    view->setSource(QUrl(QStringLiteral("qrc:/Velko/Frame/Root.qml")));
+    if (view->status() == QQuickView::Error) {
+        for (const auto &e : view->errors())
+            qCCritical(velko::lcHost).noquote() << e.toString();
+        delete view;
+        return 1;
+    }
+    host.setClientScene(view);
+    host.deliverLaunchAddresses(launchAddresses);
+
+    const int code = app.exec();
+    // The scene binds to the connection: let it go first.
+    host.dropClientScene();
+    return code;
+}

@@ -196,12 +196,12 @@ struct Server::Impl {
         }
     }
 
-    void serve(const httplib::Request &hreq, httplib::Response &hres, Method method)
+    void serve(const httplib::Request &hreq, const std::string &body, httplib::Response &hres, Method method)
     {
         Request req(*owner, hreq.method, hreq.path);
         req.queryItems.insert(hreq.params.begin(), hreq.params.end());
         req.headers.assign(hreq.headers.begin(), hreq.headers.end());
-        req.m_body = &hreq.body;
+        req.m_body = &body;
 
         std::optional<FaultRule> fault;
         if (options.faultInjection && !req.path().starts_with("/api/__admin"))
@@ -311,14 +311,42 @@ Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(s
     });
 
     const std::string api = R"(/api(/.*)?)";
-    auto bindMethod = [this](Method method) {
-        return [this, method](const httplib::Request &req, httplib::Response &res) { d->serve(req, res, method); };
+    http.Get(api, [this](const httplib::Request &req, httplib::Response &res) {
+        d->serve(req, req.body, res, Method::Get);
+    });
+    // Bodies are read here rather than by the library: it enforces the size limit
+    // only on bodies that announce their length, and a chunked one could otherwise
+    // grow without bound.
+    auto withBody = [this](Method method) {
+        return [this, method](const httplib::Request &req, httplib::Response &res,
+                              const httplib::ContentReader &reader) {
+            const std::size_t limit = d->options.maxBodyBytes;
+            // Past the limit the rest is read and dropped so the connection stays in
+            // step for the next request, up to a point where hanging up is cheaper.
+            const std::size_t drainLimit = std::max<std::size_t>(limit * 4, 16 << 20);
+            std::string body;
+            std::size_t received = 0;
+            const bool complete = reader([&](const char *data, std::size_t size) {
+                received += size;
+                if (received <= limit)
+                    body.append(data, size);
+                return received <= drainLimit;
+            });
+            // A body that announced a length over the limit was skipped by the
+            // library, which marks the answer 413 itself.
+            const bool tooLarge = received > limit || (!complete && res.status == 413);
+            if (tooLarge || !complete) {
+                res.status = tooLarge ? 413 : 400;
+                res.set_content(json({{"detail", statusText(res.status)}}).dump(), "application/json");
+                return;
+            }
+            d->serve(req, body, res, method);
+        };
     };
-    http.Get(api, bindMethod(Method::Get));
-    http.Post(api, bindMethod(Method::Post));
-    http.Put(api, bindMethod(Method::Put));
-    http.Patch(api, bindMethod(Method::Patch));
-    http.Delete(api, bindMethod(Method::Delete));
+    http.Post(api, withBody(Method::Post));
+    http.Put(api, withBody(Method::Put));
+    http.Patch(api, withBody(Method::Patch));
+    http.Delete(api, withBody(Method::Delete));
 }
 
 Server::~Server() { stop(); }

@@ -38,6 +38,24 @@ TEST(Robustness, OversizedBodyIsRefusedAndTheServiceCarriesOn)
     const auto reply = svc.sendRaw("POST", "/api/auth/check-email", huge, "application/json");
     EXPECT_EQ(reply.status, 413);
     EXPECT_FALSE(reply.detail().empty());
+
+    // Without a declared length the body arrives in chunks; the limit holds too.
+    httplib::Client client("127.0.0.1", svc.server().port());
+    auto chunked = client.Post(
+        "/api/auth/check-email", {},
+        [&](std::size_t offset, httplib::DataSink &sink) {
+            for (std::size_t at = offset; at < huge.size(); at += 8192)
+                sink.write(huge.data() + at, std::min<std::size_t>(8192, huge.size() - at));
+            sink.done();
+            return true;
+        },
+        "application/json");
+    ASSERT_TRUE(chunked);
+    EXPECT_EQ(chunked->status, 413);
+    // The same connection is still in step for the next request.
+    auto next = client.Post("/api/auth/check-email", R"({"email": "a@b.dk"})", "application/json");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200);
     EXPECT_EQ(svc.send("POST", "/api/auth/check-email", {{"email", "a@b.dk"}}).status, 200);
 }
 

@@ -34,7 +34,18 @@ Tokens insertPair(Connection &db, const Options &options, std::int64_t now, std:
 
 Tokens issue(Connection &db, const Options &options, std::int64_t now, std::int64_t tenantId, std::int64_t userId)
 {
-    return insertPair(db, options, now, tenantId, userId, 0);
+    // A savepoint nests inside a caller's transaction and stands alone without one,
+    // so the row and its family id land together either way.
+    db.exec("SAVEPOINT issue_session");
+    try {
+        Tokens tokens = insertPair(db, options, now, tenantId, userId, 0);
+        db.exec("RELEASE issue_session");
+        return tokens;
+    } catch (...) {
+        db.exec("ROLLBACK TO issue_session");
+        db.exec("RELEASE issue_session");
+        throw;
+    }
 }
 
 json toJson(const Tokens &tokens)

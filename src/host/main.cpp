@@ -2,10 +2,15 @@
 // and runs the event loop.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQmlEngine>
+#include <QMainWindow>
 #include <QQuickView>
+#include <QTimer>
 #include <QSocketNotifier>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
@@ -50,6 +55,33 @@ void watchQuitSignals(velko::Host &host)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+// Peak resident memory of this process in kB, from the kernel's own account.
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The whole main window as a person sees it: the menu bar and the client's scene.
+bool saveWindowPicture(velko::Host &host, QQuickView *view, const QString &path)
+{
+    QMainWindow *window = host.mainWindow();
+    QPixmap picture = window->grab();
+    const QImage scene = view->grabWindow();
+    if (picture.isNull() || scene.isNull())
+        return false;
+    QPainter painter(&picture);
+    painter.drawImage(window->centralWidget()->geometry().topLeft(), scene);
+    painter.end();
+    return picture.save(path, "PNG");
 }
 
 QByteArray jsonText(const QJsonValue &value)
@@ -107,6 +139,12 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Without a GPU, OpenGL runs on Mesa's software rasteriser, which costs ~85 MB and is
+    // slower for a flat 2D interface than Qt Quick's own software renderer.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")
+        && QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(velko::identity::productName));
     QApplication::setApplicationVersion(QString::fromUtf8(velko::identity::version));
@@ -133,6 +171,8 @@ int main(int argc, char *argv[])
     }
     if (diagnostic)
         return runDiagnostic(app, host, args);
+    qCInfo(velko::lcHost).noquote() << QStringLiteral("%1 %2 started").arg(QString::fromUtf8(velko::identity::productName),
+                                                                          QString::fromUtf8(velko::identity::version));
 
     watchQuitSignals(host);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &host, [&host] { host.quit(); });
@@ -153,6 +193,34 @@ int main(int argc, char *argv[])
     }
     host.setClientScene(view);
     host.deliverLaunchAddresses(launchAddresses);
+
+    // Measurement and picture modes: report the first rendered frame, optionally save the
+    // window as a picture, and exit.
+    const bool exitAfterFirstFrame = args.contains(QLatin1String("--exit-after-first-frame"));
+    const qsizetype shotAt = args.indexOf(QLatin1String("--screenshot"));
+    const QString screenshot = shotAt > 0 ? args.value(shotAt + 1) : QString();
+    if (exitAfterFirstFrame || !screenshot.isEmpty()) {
+        QObject::connect(
+            view, &QQuickWindow::frameSwapped, &host,
+            [&, view] {
+                static bool reported = false;
+                if (reported)
+                    return;
+                reported = true;
+                if (exitAfterFirstFrame)
+                    std::fprintf(stdout, "first-frame peak_rss_kb=%ld\n", peakResidentKb());
+                std::fflush(stdout);
+                // Let the scene settle (fonts, late bindings) before taking the picture.
+                QTimer::singleShot(screenshot.isEmpty() ? 0 : 300, &host, [&, view] {
+                    int code = 0;
+                    if (!screenshot.isEmpty() && !saveWindowPicture(host, view, screenshot))
+                        code = 1;
+                    host.quit();
+                    QCoreApplication::exit(code);
+                });
+            },
+            Qt::QueuedConnection);
+    }
 
     const int code = app.exec();
     // The scene binds to the connection: let it go first.

@@ -1,0 +1,77 @@
+// The client's scene offscreen: host events reach it, it renders without a QML warning,
+// and the warning gate itself catches what it must.
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "bridge/bridge.h"
+#include "hostconnection.h"
+#include "qmltestkit.h"
+
+Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
+
+using namespace velko;
+
+class TestScene : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hostEventsReachTheScene()
+    {
+        Bridge bridge;
+        HostConnection connection(&bridge);
+        HostConnectionForeign::instance = &connection;
+        QQuickView view;
+        test::QmlWarningGate gate(view.engine());
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1200, 800);
+        view.setSource(QUrl(QStringLiteral("qrc:/Velko/Frame/Root.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+
+        auto *route = view.rootObject()->findChild<QObject *>(QStringLiteral("routeLabel"));
+        auto *event = view.rootObject()->findChild<QObject *>(QStringLiteral("eventLabel"));
+        QVERIFY(route && event);
+        QCOMPARE(route->property("text").toString(), QStringLiteral("/login"));
+
+        bridge.emitEvent(QStringLiteral("navigate-to"), QStringLiteral("/inbox"));
+        QTRY_COMPARE(route->property("text").toString(), QStringLiteral("/inbox"));
+        bridge.emitEvent(QStringLiteral("deep-link"), QStringLiteral("velko://oauth-callback/microsoft?token=SECRET"));
+        QTRY_COMPARE(event->property("text").toString(), QStringLiteral("deep-link velko://oauth-callback/microsoft"));
+        bridge.emitEvent(QStringLiteral("app-action"), QStringLiteral("toggle-sidebar"));
+        QTRY_COMPARE(event->property("text").toString(), QStringLiteral("app-action toggle-sidebar"));
+
+        QVERIFY(test::waitForFrame(&view));
+        QVERIFY(test::renderToPng(&view, QStringLiteral(VELKO_SCREENSHOT_DIR "/placeholder.png")));
+        VELKO_VERIFY_NO_QML_WARNINGS(gate);
+    }
+
+    void gateCatchesWarnings_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::newRow("reference error") << QByteArray("import QtQuick\nItem { width: missingThing.width }");
+        QTest::newRow("type error") << QByteArray("import QtQuick\nItem { property var o: null; width: o.width }");
+        QTest::newRow("binding loop") << QByteArray("import QtQuick\nItem { width: height + 1; height: width + 1 }");
+    }
+    void gateCatchesWarnings()
+    {
+        QFETCH(QByteArray, qml);
+        QQmlEngine engine;
+        test::QmlWarningGate gate(&engine);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/probe.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY(object);
+        QTRY_VERIFY(!gate.warnings().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestScene)
+#include "tst_scene.moc"

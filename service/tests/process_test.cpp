@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
@@ -151,9 +152,12 @@ TEST(Process, DemoSignInWorksAndTheLogKeepsNoSecrets)
         if (std::regex_match(line, m, requestLine))
             seen.push_back(m[1].str() + " " + m[2].str() + " " + m[3].str());
     }
-    const std::vector<std::string> expected = {
+    // Workers write their line after answering, so neighbours may swap places.
+    std::vector<std::string> expected = {
         "POST /api/auth/login 200", "GET /api/auth/profile 200", "GET /api/auth/notifications 200",
         "POST /api/auth/refresh 200", "POST /api/auth/forgot-password 202"};
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(seen, expected) << log;
     EXPECT_NE(log.find("reset requested"), std::string::npos);
 }

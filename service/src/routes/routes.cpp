@@ -9,6 +9,7 @@ void registerAllRoutes(Server &server)
     registerOAuthRoutes(server);
     registerPreferenceRoutes(server);
     registerNotificationRoutes(server);
+    registerTranslateRoutes(server);
     registerAdminRoutes(server);
 }
 

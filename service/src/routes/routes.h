@@ -12,6 +12,7 @@ void registerOAuthRoutes(Server &server);         // browser sign-in providers, 
 void registerPreferenceRoutes(Server &server);    // per-user settings records
 void registerNotificationRoutes(Server &server);  // in-app notifications, push devices
 void registerAdminRoutes(Server &server);         // test routes; only with --fault-injection
+void registerTranslateRoutes(Server &server);     // run-time translation of Danish texts
 
 void registerAllRoutes(Server &server);
 

@@ -239,15 +239,23 @@ private Q_SLOTS:
         QCOMPARE(translation.t("Hej"), "Hallo");
     }
 
-    // The answer may also be a list in the order of the texts asked.
-    void answerAsList()
+    // What the backend hands over: the service's `translations` (as the catalogue gives
+    // it), the whole answer, or a list in the order of the texts asked.
+    void answerShapes_data()
     {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("translations") << QByteArray("{'Tak':'Thanks','Hej':'Hej'}");
+        QTest::newRow("whole answer") << QByteArray("{'translations':{'Tak':'Thanks','Hej':'Hej'},'source_lang':'da','target_lang':'en'}");
+        QTest::newRow("list") << QByteArray("{'translations':['Hej','Thanks']}");
+    }
+    void answerShapes()
+    {
+        QFETCH(QByteArray, answer);
+        const QJsonObject data = QJsonDocument::fromJson(answer.replace('\'', '"')).object();
+        QVERIFY(!data.isEmpty());
         SessionStore store;
-        TranslationService translation(&store, [](QStringList texts, QString) -> QCoro::Task<ApiResult> {
-            QJsonArray list;
-            for (const QString &text : texts)
-                list.append(text == u"Tak" ? QStringLiteral("Thanks") : text);
-            co_return ApiResult::success(QJsonObject{{"translations", list}});
+        TranslationService translation(&store, [data](QStringList, QString) -> QCoro::Task<ApiResult> {
+            co_return ApiResult::success(data);
         });
         const auto result = await(translation.translateList({"Hej", "Tak"}, "en"));
         QCOMPARE(result.value("Tak"), "Thanks");

@@ -20,13 +20,23 @@ Q_LOGGING_CATEGORY(lcDictionaries, "velko.i18n")
 
 namespace {
 
+// Runs on every lookup: two characters compared, no string comparison machinery.
 int languageIndex(QStringView code)
 {
-    const QStringList &all = languages();
-    for (int i = 0; i < all.size(); ++i) {
-        if (all.at(i) == code)
-            return i;
-    }
+    if (code.size() != 2)
+        return -1;
+    const char16_t a = code.at(0).unicode();
+    const char16_t b = code.at(1).unicode();
+    if (a == u'd' && b == u'a')
+        return 0;
+    if (a == u'e' && b == u'n')
+        return 1;
+    if (a == u'n' && b == u'o')
+        return 2;
+    if (a == u's' && b == u'v')
+        return 3;
+    if (a == u'd' && b == u'e')
+        return 4;
     return -1;
 }
 
@@ -100,6 +110,16 @@ void initResources()
     initDictionaryResources();
 }
 
+std::size_t DictionarySet::KeyHash::operator()(const QString &key) const noexcept
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const QChar c : key) {
+        hash ^= c.unicode();
+        hash *= 1099511628211ULL;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
 const DictionarySet &DictionarySet::builtIn()
 {
     static const DictionarySet set = [] {
@@ -153,55 +173,59 @@ bool DictionarySet::add(const QString &name, const QByteArray &json, QString *er
         for (auto it = flat.begin(); it != flat.end(); ++it)
             dict.texts[it.key()][i] = it.value();
     }
-    m_dictionaries.insert(name, std::move(dict));
+    m_dictionaries.insert_or_assign(name, std::move(dict));
     return true;
 }
 
 QStringList DictionarySet::names() const
 {
-    QStringList out = m_dictionaries.keys();
+    QStringList out;
+    for (const auto &[name, dict] : m_dictionaries)
+        out.append(name);
     out.sort();
     return out;
 }
 
 QJsonObject DictionarySet::source(const QString &name) const
 {
-    return m_dictionaries.value(name).source;
+    const auto it = m_dictionaries.find(name);
+    return it == m_dictionaries.end() ? QJsonObject() : it->second.source;
 }
 
 QJsonObject DictionarySet::record(const QString &dictionary, QStringView language) const
 {
-    const auto it = m_dictionaries.constFind(dictionary);
-    if (it == m_dictionaries.cend())
+    const auto it = m_dictionaries.find(dictionary);
+    if (it == m_dictionaries.end())
         return {};
-    return it->records[std::max(0, languageIndex(language))];
+    return it->second.records[std::max(0, languageIndex(language))];
 }
 
 QString DictionarySet::text(const QString &dictionary, const QString &key, QStringView language) const
 {
-    const auto dict = m_dictionaries.constFind(dictionary);
-    if (dict == m_dictionaries.cend())
+    const auto dict = m_dictionaries.find(dictionary);
+    if (dict == m_dictionaries.end())
         return key;
-    const auto entry = dict->texts.constFind(key);
-    if (entry == dict->texts.cend())
+    const auto entry = dict->second.texts.find(key);
+    if (entry == dict->second.texts.end())
         return key;
+    const auto &texts = entry->second;
     const int index = languageIndex(language);
-    if (index > 0 && !(*entry)[index].isNull())
-        return (*entry)[index];
-    return (*entry)[0].isNull() ? key : (*entry)[0];
+    if (index > 0 && !texts[index].isNull())
+        return texts[index];
+    return texts[0].isNull() ? key : texts[0];
 }
 
 std::optional<QString> DictionarySet::find(const QString &dictionary, const QString &key,
                                            QStringView language) const
 {
     const int index = languageIndex(language);
-    const auto dict = m_dictionaries.constFind(dictionary);
-    if (index < 0 || dict == m_dictionaries.cend())
+    const auto dict = m_dictionaries.find(dictionary);
+    if (index < 0 || dict == m_dictionaries.end())
         return std::nullopt;
-    const auto entry = dict->texts.constFind(key);
-    if (entry == dict->texts.cend() || (*entry)[index].isNull())
+    const auto entry = dict->second.texts.find(key);
+    if (entry == dict->second.texts.end() || entry->second[index].isNull())
         return std::nullopt;
-    return (*entry)[index];
+    return entry->second[index];
 }
 
 QJsonObject dictionary(const QString &name, QStringView language)

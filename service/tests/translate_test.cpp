@@ -49,7 +49,7 @@ TEST(translate, NeedsASessionAndAValidBody)
         {{"texts", {"Hej"}}, {"target_lang", "fr"}},
         {{"texts", {"Hej"}}, {"target_lang", "en"}, {"text", "Hej"}},
         {{"texts", json::array({std::string(5001, 'a')})}, {"target_lang", "en"}},
-        {{"texts", json(std::vector<std::string>(501, "Hej"))}, {"target_lang", "en"}},
+        {{"texts", json(std::vector<std::string>(2001, "Hej"))}, {"target_lang", "en"}},
     };
     for (const json &body : bad) {
         const auto reply = svc.send("POST", "/api/translate", body, s.token);

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::array kTargets = {"da", "en", "no", "sv", "de"};
 
-constexpr std::size_t kMaxTexts = 500;
+// The client sends every text its cache lacks in one request; a screen has far fewer.
+constexpr std::size_t kMaxTexts = 2000;
 constexpr std::size_t kMaxTextBytes = 5000;
 
 struct Phrase {
@@ -121,7 +122,7 @@ Response translate(Request &req)
     if (texts == body.end() || !texts->is_array())
         throw HttpError(422, "Field 'texts' must be a list of strings");
     if (texts->size() > kMaxTexts)
-        throw HttpError(422, "Field 'texts' has more than 500 entries");
+        throw HttpError(422, "Field 'texts' has more than 2000 entries");
     for (const json &text : *texts) {
         if (!text.is_string())
             throw HttpError(422, "Field 'texts' must be a list of strings");

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QMainWindow>
 #include <QQuickView>
@@ -26,6 +27,15 @@
 #include "deeplinks/deeplinks.h"
 #include "log/hostlog.h"
 #include "hostconnection.h"
+#include "preferences/appmode.h"
+#include "preferences/language.h"
+#include "preferences/systemtheme.h"
+#include "preferences/theme.h"
+#include "qmlsingletons.h"
+#include "storage/cachestorage.h"
+#include "storage/datacache.h"
+#include "storage/localstore.h"
+#include "storage/securestore.h"
 
 Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
@@ -179,6 +189,25 @@ int main(int argc, char *argv[])
 
     velko::HostConnection connection(host.bridge());
     velko::HostConnectionForeign::instance = &connection;
+
+    // The client's storage and preferences, before the first screen.
+    velko::LocalStore plain(velko::LocalStore::defaultPath());
+    velko::SecureStore secure(std::make_unique<velko::KeychainSecretBackend>());
+    velko::CacheStorage cacheStorage(&plain);
+    velko::DataCache dataCache(&cacheStorage);
+    QCoro::connect(velko::migrateSecrets(plain, secure), &app, [] {});
+    QCoro::connect(velko::applyStartAppearance(&plain, host.bridge()), &app, [] {});
+    const velko::PreferencesContext preferences{&plain, &secure, nullptr, host.bridge()};
+    velko::PortalSystemTheme systemTheme;
+    velko::ThemeManager theme(preferences, &systemTheme);
+    velko::LanguageManager language(preferences, QLocale::system().uiLanguages());
+    velko::AppModeManager appMode(preferences);
+    velko::ThemeForeign::instance = &theme;
+    velko::LanguageForeign::instance = &language;
+    velko::AppModeForeign::instance = &appMode;
+    QCoro::connect(theme.load(), &app, [] {});
+    QCoro::connect(language.load(), &app, [] {});
+    QCoro::connect(appMode.load(), &app, [] {});
 
     auto *view = new QQuickView;
     view->engine()->addImportPath(QStringLiteral("qrc:/"));

@@ -9,12 +9,20 @@ namespace velko {
 // user-facing error text.
 struct ApiResult
 {
+    // What kind of failure: callers that must tell "the service said no" from "the service
+    // could not be reached" look here rather than at the (localised) text.
+    enum class Failure { None, Network, Timeout, Unauthorized, Service, Aborted };
+
     bool ok = true;
     QJsonValue data;
     QString error;
+    Failure failure = Failure::None;
 
-    static ApiResult success(QJsonValue value = QJsonValue::Null) { return {true, std::move(value), {}}; }
-    static ApiResult failure(QString text) { return {false, QJsonValue::Null, std::move(text)}; }
+    static ApiResult success(QJsonValue value = QJsonValue::Null) { return {true, std::move(value), {}, Failure::None}; }
+    static ApiResult fail(QString text, Failure kind = Failure::Service)
+    {
+        return {false, QJsonValue::Null, std::move(text), kind};
+    }
 };
 
 } // namespace velko

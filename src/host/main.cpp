@@ -27,6 +27,8 @@
 #include "deeplinks/deeplinks.h"
 #include "log/hostlog.h"
 #include "hostconnection.h"
+#include "i18n/dictionarytranslator.h"
+#include "i18n/translationservice.h"
 #include "preferences/appmode.h"
 #include "preferences/language.h"
 #include "preferences/systemtheme.h"
@@ -205,6 +207,24 @@ int main(int argc, char *argv[])
     velko::ThemeForeign::instance = &theme;
     velko::LanguageForeign::instance = &language;
     velko::AppModeForeign::instance = &appMode;
+
+    // Texts follow the language: the dictionaries through the translator (qsTranslate in
+    // QML), other Danish texts through the run-time translation.
+    velko::i18n::DictionaryTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    velko::i18n::TranslationService translation(&plain, [](QStringList, QString) -> QCoro::Task<velko::ApiResult> {
+        co_return velko::ApiResult::fail(QString::fromLatin1("not initialized"), velko::ApiResult::Failure::Network);
+    });
+    QQmlEngine *engine = nullptr; // set once the scene exists
+    const auto followLanguage = [&] {
+        translator.setLanguage(language.language());
+        translation.setLanguage(language.language());
+        if (engine)
+            engine->retranslate();
+    };
+    QObject::connect(&language, &velko::LanguageManager::languageChanged, &app, followLanguage);
+    followLanguage();
+
     QCoro::connect(theme.load(), &app, [] {});
     QCoro::connect(language.load(), &app, [] {});
     QCoro::connect(appMode.load(), &app, [] {});
@@ -220,6 +240,7 @@ int main(int argc, char *argv[])
         delete view;
         return 1;
     }
+    engine = view->engine();
     host.setClientScene(view);
     host.deliverLaunchAddresses(launchAddresses);
 

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "bridge/bridge.h"
@@ -271,6 +272,38 @@ private Q_SLOTS:
         QCOMPARE(manager.showFull(), mode == "full");
         QCOMPARE(f.plain.getItemSync("velko_app_mode").value_or(QString()), storedAfter);
         QCOMPARE(manager.error(), error);
+    }
+
+    void choicesSurviveARestart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.sqlite");
+        {
+            Fixture f;
+            LocalStore disk(path);
+            PreferencesContext context{&disk, &f.secure, &f.api, &f.bridge};
+            ThemeManager theme(context, &f.system);
+            LanguageManager language(context, {"da-DK"});
+            AppModeManager mode(context);
+            await(theme.setThemeAsync("dark"));
+            await(language.setLanguageAsync("sv"));
+            bool changed = false;
+            QCoro::connect(mode.setMode("email"), &mode, [&](const ApiResult &) { changed = true; });
+            QTRY_VERIFY(changed);
+        }
+        Fixture f;
+        LocalStore disk(path);
+        PreferencesContext context{&disk, &f.secure, &f.api, &f.bridge};
+        ThemeManager theme(context, &f.system);
+        LanguageManager language(context, {"en-US"});
+        AppModeManager mode(context);
+        f.api.preferences = ApiResult::fail("offline", ApiResult::Failure::Network);
+        await(theme.load());
+        await(language.load());
+        await(mode.load());
+        QCOMPARE(theme.theme(), QString("dark"));
+        QCOMPARE(language.language(), QString("sv"));
+        QCOMPARE(mode.mode(), QString("email"));
     }
 
     void appModeChange()

@@ -40,10 +40,10 @@ std::optional<QJsonValue> CacheStorage::getSync(const QString &key, qint64 maxAg
     const std::optional<QString> storage = storageKey(key);
     if (!storage)
         return std::nullopt;
-    const StoreValue raw = m_store->getItemSync(*storage);
+    const std::optional<QByteArray> raw = m_store->getUtf8Sync(*storage);
     if (!raw)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(raw->toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(*raw);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject entry = doc.object();

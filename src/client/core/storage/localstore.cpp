@@ -76,6 +76,19 @@ StoreValue LocalStore::getItemSync(const QString &key) const
     return q.value(0).toString();
 }
 
+std::optional<QByteArray> LocalStore::getUtf8Sync(const QString &key) const
+{
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery q(database(m_connection));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM kv WHERE key = ?"));
+    q.addBindValue(key);
+    if (!exec(q) || !q.next())
+        return std::nullopt;
+    return q.value(0).toByteArray();
+}
+
 bool LocalStore::setItemSync(const QString &key, const QString &value)
 {
     if (!m_open)

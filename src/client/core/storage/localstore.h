@@ -27,6 +27,9 @@ public:
     [[nodiscard]] static QString defaultPath();
 
     [[nodiscard]] StoreValue getItemSync(const QString &key) const;
+    // The stored text as UTF-8 bytes, without a round trip through QString: large cache
+    // entries go straight to the JSON parser.
+    [[nodiscard]] std::optional<QByteArray> getUtf8Sync(const QString &key) const;
     bool setItemSync(const QString &key, const QString &value);
     bool removeItemSync(const QString &key);
     bool removeItemsSync(const QStringList &keys);
@@ -54,6 +57,9 @@ class SessionStore final : public KeyValueStore
 {
 public:
     [[nodiscard]] StoreValue getItemSync(const QString &key) const;
+    // The stored text as UTF-8 bytes, without a round trip through QString: large cache
+    // entries go straight to the JSON parser.
+    [[nodiscard]] std::optional<QByteArray> getUtf8Sync(const QString &key) const;
 
     QCoro::Task<StoreValue> getItem(QString key) override;
     QCoro::Task<> setItem(QString key, QString value) override;

@@ -41,10 +41,13 @@ SecretBackend::Status statusOf(QKeychain::Error error)
     switch (error) {
     case QKeychain::NoError: return SecretBackend::Status::Ok;
     case QKeychain::EntryNotFound: return SecretBackend::Status::NotFound;
+    // A keychain that cannot be reached at all (no D-Bus session, no Secret Service) answers
+    // OtherError; it is as unusable as one that is missing.
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
     case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied: return SecretBackend::Status::Unavailable;
+    case QKeychain::AccessDenied:
+    case QKeychain::OtherError: return SecretBackend::Status::Unavailable;
     default: return SecretBackend::Status::Failed;
     }
 }

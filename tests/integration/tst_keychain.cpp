@@ -4,28 +4,15 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include "awaittask.h"
+
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 
 using namespace velko;
+using velko::test::await;
 
 namespace {
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QObject context;
-    QCoro::connect(std::move(task), &context, [&](T value) { result = std::move(value); });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, 15000);
-    return *result;
-}
-void await(QCoro::Task<> task)
-{
-    bool done = false;
-    QObject context;
-    QCoro::connect(std::move(task), &context, [&] { done = true; });
-    (void)QTest::qWaitFor([&] { return done; }, 15000);
-}
 } // namespace
 
 class TestKeychain : public QObject

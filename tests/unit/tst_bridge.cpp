@@ -13,6 +13,7 @@
 #include "commands/downloads.h"
 #include "menus/menutexts.h"
 #include "platform/test/testplatform.h"
+#include "testhost.h"
 
 using namespace velko;
 
@@ -44,16 +45,7 @@ private Q_SLOTS:
     void init()
     {
         m_downloads = std::make_unique<QTemporaryDir>();
-        HostOptions options;
-        options.showWindow = false;
-        options.receiveDeepLinks = false;
-        options.createTray = false;
-        auto opener = std::make_unique<RecordingOpener>();
-        m_opener = opener.get();
-        auto appearance = std::make_unique<RecordingAppearance>();
-        m_appearance = appearance.get();
-        options.opener = std::move(opener);
-        options.appearance = std::move(appearance);
+        HostOptions options = test::quietHostOptions(&m_opener, &m_appearance);
         const QString folder = m_downloads->path();
         options.downloadsFolder = [folder] { return folder; };
         m_host = std::make_unique<Host>(std::move(options));
@@ -228,12 +220,7 @@ private Q_SLOTS:
     void unresolvedDownloadsFolder()
     {
         m_host.reset();
-        HostOptions options;
-        options.showWindow = false;
-        options.receiveDeepLinks = false;
-        options.createTray = false;
-        options.opener = std::make_unique<RecordingOpener>();
-        options.appearance = std::make_unique<RecordingAppearance>();
+        HostOptions options = test::quietHostOptions();
         options.downloadsFolder = [] { return QString(); };
         m_host = std::make_unique<Host>(std::move(options));
         QVERIFY(!m_host->start().has_value());

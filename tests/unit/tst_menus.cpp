@@ -8,7 +8,7 @@
 #include "app/host.h"
 #include "bridge/bridge.h"
 #include "menus/menus.h"
-#include "platform/test/testplatform.h"
+#include "testhost.h"
 
 using namespace velko;
 
@@ -59,13 +59,7 @@ class TestMenus : public QObject
 private Q_SLOTS:
     void init()
     {
-        HostOptions options;
-        options.showWindow = false;
-        options.receiveDeepLinks = false;
-        options.createTray = false;
-        options.opener = std::make_unique<RecordingOpener>();
-        options.appearance = std::make_unique<RecordingAppearance>();
-        m_host = std::make_unique<Host>(std::move(options));
+        m_host = std::make_unique<Host>(test::quietHostOptions());
         QVERIFY(!m_host->start().has_value());
         m_received.clear();
         for (const QString &event : {QStringLiteral("navigate-to"), QStringLiteral("app-action")}) {

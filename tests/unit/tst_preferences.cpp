@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "awaittask.h"
+
 #include "bridge/bridge.h"
 #include "preferences/appmode.h"
 #include "preferences/language.h"
@@ -17,17 +19,10 @@
 #include "storage/securestore.h"
 
 using namespace velko;
+using velko::test::await;
 
 
 namespace {
-
-void await(QCoro::Task<> task)
-{
-    bool done = false;
-    QObject context;
-    QCoro::connect(std::move(task), &context, [&] { done = true; });
-    (void)QTest::qWaitFor([&] { return done; }, 5000);
-}
 
 class ScriptedApi final : public PreferencesApi
 {

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "awaittask.h"
 #include <QTimer>
 
 #include <csignal>
@@ -20,26 +22,9 @@
 #include "storage/securestore.h"
 
 using namespace velko;
+using velko::test::await;
 
 namespace {
-
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QObject context;
-    QCoro::connect(std::move(task), &context, [&](T value) { result = std::move(value); });
-    (void)QTest::qWaitFor([&] { return result.has_value(); }, 5000);
-    return *result;
-}
-
-void await(QCoro::Task<> task)
-{
-    bool done = false;
-    QObject context;
-    QCoro::connect(std::move(task), &context, [&] { done = true; });
-    (void)QTest::qWaitFor([&] { return done; }, 5000);
-}
 
 // A keychain whose availability and honesty a test decides.
 class ScriptedBackend final : public SecretBackend

@@ -120,19 +120,19 @@ QCoro::Task<> CachedQuery::load(quint64 generation)
     }
 
     const QString key = m_options.key;
-    QPointer<DataCache> cache = m_cache;
-    const ApiResult result = co_await cache->fetchShared(key, m_options.fetcher);
-    if (!current())
-        co_return;
-    QString error;
+    const ApiResult result = co_await m_cache->fetchShared(key, m_options.fetcher);
+    if (current())
+        settle(key, result);
+}
+
+void CachedQuery::settle(const QString &key, const ApiResult &result)
+{
     if (result.ok) {
         show(result.data);
-        if (cache)
-            cache->storage()->set(key, result.data);
-    } else {
-        error = result.error;
+        if (m_cache)
+            m_cache->storage()->set(key, result.data);
     }
-    setState(false, false, error);
+    setState(false, false, result.ok ? QString() : result.error);
 }
 
 QCoro::Task<> CachedQuery::runRefresh(quint64 generation)
@@ -142,19 +142,9 @@ QCoro::Task<> CachedQuery::runRefresh(quint64 generation)
     QPointer<CachedQuery> self(this);
     setState(m_loading, true, QString());
     const QString key = m_options.key;
-    QPointer<DataCache> cache = m_cache;
     const ApiResult result = co_await m_options.fetcher();
-    if (!self || self->m_generation != generation)
-        co_return;
-    QString error;
-    if (result.ok) {
-        show(result.data);
-        if (cache)
-            cache->storage()->set(key, result.data);
-    } else {
-        error = result.error;
-    }
-    setState(false, false, error);
+    if (self && self->m_generation == generation)
+        settle(key, result);
 }
 
 } // namespace velko

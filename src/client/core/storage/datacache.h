@@ -80,6 +80,8 @@ private:
     QCoro::Task<> runRefresh(quint64 generation);
     void firstPaint();
     void show(const QJsonValue &data);
+    // Shows and caches a successful answer, or keeps what is shown and reports the error.
+    void settle(const QString &key, const ApiResult &result);
     void setState(bool loading, bool refreshing, const QString &error);
 
     QPointer<DataCache> m_cache;

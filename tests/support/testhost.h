@@ -1,0 +1,28 @@
+#pragma once
+
+// A host for tests: no window shown, no tray, no deep-link socket, and desktop facilities
+// that record instead of act.
+
+#include "app/host.h"
+#include "platform/test/testplatform.h"
+
+namespace velko::test {
+
+inline HostOptions quietHostOptions(RecordingOpener **opener = nullptr, RecordingAppearance **appearance = nullptr)
+{
+    HostOptions options;
+    options.showWindow = false;
+    options.receiveDeepLinks = false;
+    options.createTray = false;
+    auto recordingOpener = std::make_unique<RecordingOpener>();
+    auto recordingAppearance = std::make_unique<RecordingAppearance>();
+    if (opener)
+        *opener = recordingOpener.get();
+    if (appearance)
+        *appearance = recordingAppearance.get();
+    options.opener = std::move(recordingOpener);
+    options.appearance = std::move(recordingAppearance);
+    return options;
+}
+
+} // namespace velko::test

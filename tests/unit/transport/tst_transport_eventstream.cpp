@@ -30,7 +30,7 @@ QString describe(const QJsonValue &value)
 EventStreamParser::Handlers recorder(QStringList *events)
 {
     return {[events](const QJsonValue &v) { events->append("status:" + describe(v)); },
-            [events](const QJsonValue &v) { events->append("token:" + describe(v)); },
+            [events](const QString &v) { events->append("token:" + v); },
             [events](const QJsonValue &v) { events->append("revision:" + describe(v)); }};
 }
 

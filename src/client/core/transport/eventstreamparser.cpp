@@ -178,11 +178,15 @@ void EventStreamParser::processPayload(QByteArrayView payload)
     QByteArrayView key;
     QByteArrayView value;
     if (splitSingleStringField(payload, &key, &value)) {
+        if (key == "token") {
+            // The hot path: no JSON value is built for a token.
+            if (m_handlers.onToken)
+                m_handlers.onToken(QString::fromUtf8(value));
+            return;
+        }
         const QJsonValue text(QString::fromUtf8(value));
         const QJsonValue none;
-        if (key == "token")
-            dispatch(none, text, none, none, none);
-        else if (key == "status")
+        if (key == "status")
             dispatch(text, none, none, none, none);
         else if (key == "revision")
             dispatch(none, none, text, none, none);
@@ -208,7 +212,7 @@ void EventStreamParser::dispatch(const QJsonValue &status, const QJsonValue &tok
     if (!status.isNull() && m_handlers.onStatus)
         m_handlers.onStatus(status);
     if (!token.isNull() && m_handlers.onToken)
-        m_handlers.onToken(token);
+        m_handlers.onToken(jsontext::toText(token));
     if (!revision.isNull() && m_handlers.onRevision)
         m_handlers.onRevision(revision);
     if (!metadata.isNull())

@@ -29,7 +29,8 @@ public:
     struct Handlers
     {
         std::function<void(const QJsonValue &)> onStatus;
-        std::function<void(const QJsonValue &)> onToken;
+        // Tokens are text; any other value arrives as its JSON text ("5", "{…}").
+        std::function<void(const QString &)> onToken;
         std::function<void(const QJsonValue &)> onRevision;
     };
 

@@ -8,14 +8,50 @@ namespace velko::jsontext {
 
 namespace {
 
+// Well-formed UTF-8 (RFC 3629): no overlong forms, surrogates or values past U+10FFFF.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
 QJsonDocument parseDocument(QByteArrayView json, QJsonParseError *error)
 {
-    QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), error);
-    if (error->error == QJsonParseError::IllegalUTF8String) {
-        // Text decoding replaces broken sequences; read it the way it would be shown.
-        document = QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), error);
-    }
-    return document;
+    // Text decoding replaces broken sequences before anything reads the text; do the same
+    // first, or the JSON reader would take a broken byte after "\\" as a character of its own.
+    if (!isValidUtf8(json))
+        return QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), error);
+    return QJsonDocument::fromJson(json.toByteArray(), error);
 }
 
 } // namespace

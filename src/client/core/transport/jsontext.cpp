@@ -48,7 +48,7 @@ bool isValidUtf8(QByteArrayView bytes)
 QJsonDocument parseDocument(QByteArrayView json, QJsonParseError *error)
 {
     // Text decoding replaces broken sequences before anything reads the text; do the same
-    // first, or the JSON reader would take a broken byte after "\\" as a character of its own.
+    // first, or the JSON reader would take a broken byte after a backslash as a character of its own.
     if (!isValidUtf8(json))
         return QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), error);
     return QJsonDocument::fromJson(json.toByteArray(), error);

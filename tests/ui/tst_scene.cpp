@@ -33,6 +33,11 @@ private Q_SLOTS:
         Bridge bridge;
         HostConnection connection(&bridge);
         HostConnectionForeign::instance = &connection;
+        LocalStore plain(QStringLiteral(":memory:"));
+        SecureStore secure(std::make_unique<MemorySecretBackend>());
+        SystemTheme system;
+        ThemeManager theme({&plain, &secure, nullptr, nullptr}, &system);
+        ThemeForeign::instance = &theme;
         QQuickView view;
         test::QmlWarningGate gate(view.engine());
         view.engine()->addImportPath(QStringLiteral("qrc:/"));

@@ -5,7 +5,7 @@ import Velko.Core
 // reach the client.
 Rectangle {
     id: root
-    color: "#F7F7F8"
+    color: Theme.isDark ? "#0B0B0E" : "#F7F7F8"
 
     Column {
         anchors.centerIn: parent
@@ -17,7 +17,7 @@ Rectangle {
             font.family: "Inter"
             font.pixelSize: 28
             font.weight: Font.DemiBold
-            color: "#18181B"
+            color: Theme.isDark ? "#F4F4F5" : "#18181B"
         }
         Text {
             objectName: "routeLabel"
@@ -26,7 +26,7 @@ Rectangle {
             text: Host.route
             font.family: "Inter"
             font.pixelSize: 16
-            color: "#4F46E5"
+            color: Theme.isDark ? "#818CF8" : "#4F46E5"
         }
         Text {
             objectName: "eventLabel"
@@ -35,7 +35,7 @@ Rectangle {
             text: Host.lastEvent.length > 0 ? Host.lastEvent : "—"
             font.family: "Inter"
             font.pixelSize: 13
-            color: "#52525B"
+            color: Theme.isDark ? "#A1A1AA" : "#52525B"
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -43,7 +43,7 @@ Rectangle {
             text: Host.version
             font.family: "Inter"
             font.pixelSize: 12
-            color: "#71717A"
+            color: Theme.isDark ? "#8B8B94" : "#71717A"
         }
     }
 }

@@ -85,7 +85,10 @@ void LinuxAppearance::setWindowAppearance(AppearanceMode mode)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    QApplication::setPalette(mode == AppearanceMode::Dark ? darkPalette() : QApplication::style()->standardPalette());
+    // Windows and application share one palette here: once the client chose an appearance,
+    // a window's redraw (the start-up flip) must not undo it.
+    const AppearanceMode effective = m_mode.value_or(mode);
+    QApplication::setPalette(effective == AppearanceMode::Dark ? darkPalette() : QApplication::style()->standardPalette());
 }
 
 } // namespace velko

@@ -1,0 +1,515 @@
+#include "apiclient.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include "i18n/errormessages.h"
+#include "storage/localstore.h"
+#include "responsebody.h"
+#include "storage/securestore.h"
+#include "storage/storagekeys.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcApi, "velko.api")
+
+namespace velko {
+
+namespace {
+
+constexpr qint64 kRenewBeforeMs = 5 * 60 * 1000;
+constexpr int kRetries = 3;
+
+// Addresses go to the log without their query, which may carry ids or codes.
+QString loggable(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+bool isRetriedMethod(const QByteArray &method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS";
+}
+
+QString fromJsonId(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return {};
+}
+
+} // namespace
+
+RenewalFailure renewalFailureForNetworkError(QNetworkReply::NetworkError error, bool deadlinePassed)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (error) {
+    case E::OperationCanceledError:
+        return deadlinePassed ? RenewalFailure::TimedOut : RenewalFailure::Cancelled;
+    case E::TimeoutError:
+        return RenewalFailure::TimedOut;
+    case E::HostNotFoundError:
+        return RenewalFailure::HostNotFound;
+    case E::ConnectionRefusedError:
+        return RenewalFailure::ConnectionRefused;
+    case E::SslHandshakeFailedError:
+        return RenewalFailure::TlsFailure;
+    case E::RemoteHostClosedError:
+    case E::NetworkSessionFailedError:
+    case E::TemporaryNetworkFailureError:
+    case E::BackgroundRequestNotAllowedError:
+    case E::UnknownNetworkError:
+        return RenewalFailure::Offline;
+    default:
+        return RenewalFailure::OtherSendFailure;
+    }
+}
+
+// One attempt's outcome. status 0: no answer came (the request could not be sent, or the
+// connection broke before a status line).
+struct ApiClient::Answer
+{
+    int status = 0;
+    QString statusText;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool deadlinePassed = false;
+    QString errorText;
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray contentLength;
+
+    [[nodiscard]] bool cancelledByCaller() const
+    {
+        return status == 0 && error == QNetworkReply::OperationCanceledError && !deadlinePassed;
+    }
+};
+
+ApiClient::ApiClient(Config config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_network(new QNetworkAccessManager(this))
+{
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        QCoro::connect(refreshAccessToken(), this, [this](const QString &token) {
+            if (!token.isEmpty())
+                scheduleTokenRefresh();
+        });
+    });
+}
+
+ApiClient::~ApiClient() = default;
+
+qint64 ApiClient::now() const
+{
+    return m_nowMs ? m_nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QString ApiClient::language() const
+{
+    if (m_config.getLanguage) {
+        const QString language = m_config.getLanguage();
+        if (!language.isEmpty())
+            return language;
+    }
+    if (m_config.storage) {
+        if (const StoreValue stored = m_config.storage->getItemSync(StorageKeys::LANGUAGE); stored && !stored->isEmpty())
+            return *stored;
+    }
+    return u"da"_s;
+}
+
+// Session headers are the service's alone: an absolute address elsewhere must not see them.
+bool ApiClient::onApiOrigin(const QUrl &url) const
+{
+    const QUrl &base = m_config.baseUrl;
+    return url.scheme() == base.scheme() && url.host() == base.host()
+           && url.port(url.scheme() == "https"_L1 ? 443 : 80) == base.port(base.scheme() == "https"_L1 ? 443 : 80);
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::send(QNetworkRequest request, QByteArray method, QByteArray body,
+                                               std::chrono::milliseconds deadline)
+{
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    // A total deadline, not a silence limit: a service that trickles must still end.
+    auto deadlinePassed = std::make_shared<bool>(false);
+    QTimer timer;
+    if (deadline.count() > 0) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply, [reply, deadlinePassed] {
+            *deadlinePassed = true;
+            reply->abort();
+        });
+        timer.start(deadline);
+    }
+
+    if (!reply->isFinished())
+        co_await reply;
+    timer.stop();
+
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    answer.error = reply->error();
+    answer.deadlinePassed = *deadlinePassed;
+    answer.errorText = reply->errorString();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
+    answer.contentType = reply->rawHeader("Content-Type");
+    answer.contentLength = reply->rawHeader("Content-Length");
+    co_return answer;
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body)
+{
+    const bool retried = isRetriedMethod(method);
+    const QPointer<ApiClient> self(this);
+    for (int attempt = 0;; ++attempt) {
+        Answer answer = co_await send(request, method, body, std::chrono::milliseconds{0});
+        if (!self)
+            co_return answer;
+        const bool serverFault = answer.status >= 500 || (answer.status == 0 && !answer.cancelledByCaller());
+        if (!retried || !serverFault || attempt >= kRetries)
+            co_return answer;
+        const std::chrono::milliseconds pause = m_retryPauseBase * (1 << attempt);
+        qCInfo(lcApi).noquote() << "[API] Retrying" << method << loggable(request.url()) << "after" << pause.count()
+                                << "ms, status" << answer.status;
+        co_await QCoro::sleepFor(pause);
+        if (!self)
+            co_return answer;
+    }
+}
+
+QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
+{
+    const QPointer<ApiClient> self(this);
+    const quint64 generation = m_generation;
+    const QString tokenKey = StorageKeys::TOKEN;
+
+    QString token;
+    {
+        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
+        if (!self)
+            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+        token = stored.value_or(QString());
+    }
+    const QString startToken = token;
+    const QString tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
+    const QString userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
+    const QString lang = language();
+
+    if (!token.isEmpty()) {
+        bool isNumber = false;
+        const double expiry =
+            m_config.storage->getItemSync(StorageKeys::TOKEN_EXPIRES_AT).value_or(QString()).toDouble(&isNumber);
+        if (isNumber && expiry - double(now()) < double(kRenewBeforeMs)) {
+            const QString renewed = co_await refreshAccessToken();
+            if (!self)
+                co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+            if (!renewed.isEmpty())
+                token = renewed;
+        }
+    }
+
+    const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
+    const QUrl url = absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
+    const bool sessionHeaders = onApiOrigin(url);
+
+    QNetworkRequest netRequest(url);
+    bool contentTypeSet = false;
+    for (const auto &[name, value] : std::as_const(request.headers)) {
+        if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+            contentTypeSet = true;
+            if (value.isEmpty())
+                continue;
+        }
+        netRequest.setRawHeader(name, value);
+    }
+    if (!contentTypeSet)
+        netRequest.setRawHeader("Content-Type", "application/json");
+    if (sessionHeaders) {
+        if (!token.isEmpty())
+            netRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        if (!tenantId.isEmpty())
+            netRequest.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
+        if (!userId.isEmpty())
+            netRequest.setRawHeader("X-User-ID", userId.toUtf8());
+    }
+    netRequest.setRawHeader("X-Language", lang.toUtf8());
+    const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUpper();
+
+    const auto sendFailure = [&lang](const Answer &answer) {
+        if (answer.cancelledByCaller())
+            return ApiResult::fail(i18n::mapErrorMessage(answer.errorText, lang), ApiResult::Failure::Aborted);
+        if (answer.deadlinePassed || answer.error == QNetworkReply::TimeoutError)
+            return ApiResult::fail(i18n::getErrorMessage(u"timeout"_s, lang), ApiResult::Failure::Timeout);
+        return ApiResult::fail(i18n::getErrorMessage(u"network_error"_s, lang), ApiResult::Failure::Network);
+    };
+    const auto successResult = [](const Answer &answer) {
+        return ApiResult::success(
+            successBodyValue(answer.status, answer.contentType, answer.contentLength, answer.body));
+    };
+
+    Answer answer = co_await fetchWithRetry(netRequest, method, request.body);
+    if (!self)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    if (answer.status == 0) {
+        qCWarning(lcApi).noquote() << "[API] Request failed without an answer:" << method << loggable(url)
+                                   << answer.errorText;
+        co_return sendFailure(answer);
+    }
+    if (isSuccess(answer.status))
+        co_return successResult(answer);
+    if (answer.status == 404 && request.nullOn404)
+        co_return ApiResult::success();
+
+    // A refusal from elsewhere says nothing about the service's session.
+    if (answer.status != 401 || !sessionHeaders) {
+        if (answer.body.trimmed().isEmpty())
+            qCWarning(lcApi).noquote() << "[API] Empty error response for" << loggable(url) << ", status:"
+                                       << answer.status << answer.statusText;
+        co_return ApiResult::fail(errorBodyText(answer.body, answer.status, answer.statusText, lang),
+                                  ApiResult::Failure::Service);
+    }
+
+    // 401: a request that straddled a sign-out must not renew the session it belonged to.
+    if (m_logoutInProgress || generation != m_generation)
+        co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
+
+    qCInfo(lcApi).noquote() << "[API] 401 received, attempting refresh via mutex";
+    {
+        const QString renewed = co_await refreshAccessToken();
+        if (!self)
+            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+        if (m_logoutInProgress || generation != m_generation)
+            co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
+        if (!renewed.isEmpty()) {
+            netRequest.setRawHeader("Authorization", "Bearer " + renewed.toUtf8());
+            Answer repeat = co_await fetchWithRetry(netRequest, method, request.body);
+            if (!self)
+                co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+            if (repeat.status == 0)
+                co_return sendFailure(repeat);
+            if (isSuccess(repeat.status))
+                co_return successResult(repeat);
+            if (repeat.status == 404 && request.nullOn404)
+                co_return ApiResult::success();
+            if (repeat.status != 401) {
+                const QString text = repeat.body.isEmpty()
+                                         ? u"API error: "_s + repeat.statusText
+                                         : QString::fromUtf8(repeat.body);
+                co_return ApiResult::fail(i18n::mapErrorMessage(text, lang), ApiResult::Failure::Service);
+            }
+        }
+    }
+
+    // The session cannot be renewed. Another sign-in may have stored a new token meanwhile:
+    // then the caller only has to repeat the request.
+    {
+        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
+        if (!self)
+            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+        if (stored && !stored->isEmpty() && *stored != startToken)
+            co_return ApiResult::fail(u"Session restored - please retry request"_s, ApiResult::Failure::Unauthorized);
+    }
+
+    // The refresh token stays, so that a later renewal can still restore the session. The
+    // removal finishes before the sign-in screen shows, or start-up would meet the same 401.
+    qCInfo(lcApi).noquote() << "[API] Clearing session tokens (keeping refresh_token for recovery)";
+    co_await m_config.secureStorage->removeItem(tokenKey);
+    if (!self)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    m_config.storage->removeItemsSync(
+        {StorageKeys::TENANT_ID, StorageKeys::USER_ID, StorageKeys::TOKEN_EXPIRES_AT});
+
+    if (m_config.onUnauthorized) {
+        try {
+            co_await m_config.onUnauthorized();
+        } catch (const std::exception &error) {
+            qCWarning(lcApi).noquote() << "[API] onUnauthorized handler failed:" << error.what();
+        }
+        if (!self)
+            co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
+    }
+    co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
+}
+
+QCoro::Task<QString> ApiClient::refreshAccessToken()
+{
+    if (m_refreshInFlight) {
+        const QString shared = co_await qCoro(this, &ApiClient::refreshFinished);
+        co_return shared;
+    }
+    m_refreshInFlight = true;
+    const QPointer<ApiClient> self(this);
+    const QString token = co_await runRefresh();
+    if (!self)
+        co_return token;
+    m_refreshInFlight = false;
+    Q_EMIT refreshFinished(token);
+    co_return token;
+}
+
+QCoro::Task<QString> ApiClient::runRefresh()
+{
+    const QPointer<ApiClient> self(this);
+    const quint64 generation = m_generation;
+    const QString refreshKey = StorageKeys::REFRESH_TOKEN;
+
+    const StoreValue refreshToken = co_await m_config.secureStorage->getItem(refreshKey);
+    if (!self)
+        co_return QString();
+    if (!refreshToken || refreshToken->isEmpty()) {
+        m_lastRenewalFailure = RenewalFailure::NoToken;
+        co_return QString();
+    }
+
+    const QUrl url(m_config.baseUrl.toString() + "/auth/refresh"_L1);
+    qCInfo(lcApi).noquote() << "[API] Attempting token refresh (mutex):" << loggable(url)
+                            << "has refresh token: true, length:" << refreshToken->size();
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    QJsonObject payload;
+    payload.insert("refresh_token"_L1, *refreshToken);
+    const QByteArray body = QJsonDocument(payload).toJson(QJsonDocument::Compact);
+
+    const Answer answer = co_await send(request, QByteArrayLiteral("POST"), body, m_refreshTimeout);
+    if (!self)
+        co_return QString();
+
+    if (answer.status == 0) {
+        const RenewalFailure failure = renewalFailureForNetworkError(answer.error, answer.deadlinePassed);
+        m_lastRenewalFailure = failure;
+        qCWarning(lcApi).noquote() << "[API] Token refresh fetch error (mutex):" << answer.errorText
+                                   << "error:" << int(answer.error) << "deadline passed:" << answer.deadlinePassed;
+        if (removesRefreshToken(failure)) {
+            qCWarning(lcApi).noquote() << "[API] Clearing refresh token: the peer could not be trusted";
+            co_await m_config.secureStorage->removeItem(refreshKey);
+        } else {
+            qCInfo(lcApi).noquote() << "[API] Keeping refresh token - network/timeout error, will retry on next request";
+        }
+        co_return QString();
+    }
+
+    qCInfo(lcApi).noquote() << "[API] Refresh response status (mutex):" << answer.status;
+    if (!isSuccess(answer.status)) {
+        const RenewalFailure failure = renewalFailureForStatus(answer.status);
+        m_lastRenewalFailure = failure;
+        qCWarning(lcApi).noquote() << "[API] Refresh failed (mutex):" << answer.status;
+        if (removesRefreshToken(failure))
+            co_await m_config.secureStorage->removeItem(refreshKey);
+        co_return QString();
+    }
+
+    const QJsonObject result = QJsonDocument::fromJson(answer.body).object();
+    const QString token = result.value("token"_L1).toString();
+    if (token.isEmpty()) {
+        m_lastRenewalFailure = RenewalFailure::NoToken;
+        co_return QString();
+    }
+    // A renewal that finishes after a sign-out must not bring the old session back.
+    if (generation != m_generation || m_logoutInProgress) {
+        qCInfo(lcApi).noquote() << "[API] Discarding a renewal that finished after sign-out";
+        m_lastRenewalFailure = RenewalFailure::Cancelled;
+        co_return QString();
+    }
+
+    const QString tokenKey = StorageKeys::TOKEN;
+    co_await m_config.secureStorage->setItem(tokenKey, token);
+    if (!self)
+        co_return token;
+    // The service rotates refresh tokens: the one just sent is dead now.
+    const QString rotated = result.value("refresh_token"_L1).toString();
+    if (!rotated.isEmpty()) {
+        co_await m_config.secureStorage->setItem(refreshKey, rotated);
+        if (!self)
+            co_return token;
+    }
+    if (const QString userId = fromJsonId(result.value("user_id"_L1)); !userId.isEmpty())
+        m_config.storage->setItemSync(StorageKeys::USER_ID, userId);
+    if (const QString tenantId = fromJsonId(result.value("tenant_id"_L1)); !tenantId.isEmpty())
+        m_config.storage->setItemSync(StorageKeys::TENANT_ID, tenantId);
+    if (const QJsonValue expiresIn = result.value("expires_in"_L1); expiresIn.isDouble()) {
+        storeTokenExpiry(expiresIn.toInteger());
+        scheduleTokenRefresh();
+    }
+    m_lastRenewalFailure.reset();
+    co_return token;
+}
+
+void ApiClient::storeTokenExpiry(qint64 seconds)
+{
+    if (m_config.storage)
+        m_config.storage->setItemSync(StorageKeys::TOKEN_EXPIRES_AT, QString::number(now() + seconds * 1000));
+}
+
+void ApiClient::scheduleTokenRefresh()
+{
+    m_refreshTimer.stop();
+    if (!m_config.storage)
+        return;
+    bool isNumber = false;
+    const double expiry = m_config.storage->getItemSync(StorageKeys::TOKEN_EXPIRES_AT).value_or(QString()).toDouble(&isNumber);
+    if (!isNumber || !(expiry > 0))
+        return;
+    const double remaining = expiry - double(now());
+    if (remaining <= 0) {
+        QCoro::connect(refreshAccessToken(), this, [](const QString &) {});
+        return;
+    }
+    // Timers take int milliseconds; a token that lives longer is renewed early, which is harmless.
+    const double interval = std::min(std::floor(0.75 * remaining), double(INT_MAX));
+    m_refreshTimer.start(int(interval));
+}
+
+QCoro::Task<> ApiClient::logout(bool explicitLogout)
+{
+    m_logoutInProgress = true;
+    ++m_generation;
+    m_refreshTimer.stop();
+    const QPointer<ApiClient> self(this);
+
+    QStringList secureKeys{StorageKeys::TOKEN, StorageKeys::REFRESH_TOKEN, StorageKeys::PIN_HASH};
+    QStringList plainKeys{StorageKeys::TENANT_ID,       StorageKeys::USER_ID,           StorageKeys::TOKEN_EXPIRES_AT,
+                          StorageKeys::EMAIL_SYNCING,   StorageKeys::SYNCING_INTEGRATION, StorageKeys::SYNC_START_TIME,
+                          StorageKeys::SECURITY_METHOD, StorageKeys::BIOMETRIC_ENABLED, StorageKeys::WELCOME_WIZARD_SHOWN};
+    if (explicitLogout) {
+        qCInfo(lcApi).noquote() << "[API] Clearing biometric credentials on explicit logout";
+        secureKeys.append(StorageKeys::SAVED_PASSWORD);
+        plainKeys.append(StorageKeys::SAVED_EMAIL);
+    } else {
+        qCInfo(lcApi).noquote() << "[API] Preserving biometric credentials for session restore";
+    }
+
+    m_config.storage->removeItemsSync(plainKeys);
+    for (const QString &key : std::as_const(secureKeys)) {
+        co_await m_config.secureStorage->removeItem(key);
+        if (!self)
+            co_return;
+    }
+    m_logoutInProgress = false;
+}
+
+} // namespace velko

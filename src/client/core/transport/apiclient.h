@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "apiresult.h"
+#include "renewalfailure.h"
+
+class QNetworkAccessManager;
+
+namespace velko {
+
+class LocalStore;
+class SecureStore;
+
+// Why a renewal that got no answer failed. deadlinePassed: the renewal's own time limit
+// aborted it (Qt reports that as a cancellation).
+[[nodiscard]] RenewalFailure renewalFailureForNetworkError(QNetworkReply::NetworkError error, bool deadlinePassed);
+
+// The one way the client reaches the service: session and language headers, renewal of the
+// access token before it runs out and after the service refuses it (one renewal shared by
+// every caller), retries of idempotent reads, and one user text per failure.
+class ApiClient final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Config
+    {
+        // The API base, e.g. "https://host/api"; request paths are appended to it.
+        QUrl baseUrl;
+        LocalStore *storage = nullptr;
+        SecureStore *secureStorage = nullptr;
+        // Runs when a refused session cannot be renewed, after the session was removed
+        // (the application shows the sign-in screen).
+        std::function<QCoro::Task<>()> onUnauthorized;
+        // The interface language; absent: the stored language, else "da".
+        std::function<QString()> getLanguage;
+    };
+
+    struct Request
+    {
+        QByteArray method = QByteArrayLiteral("GET");
+        QByteArray body;
+        // Caller's headers; a "Content-Type" of empty text means "send none".
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // A 404 answer gives a null result instead of a failure.
+        bool nullOn404 = false;
+    };
+
+    explicit ApiClient(Config config, QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    // Sends a request with the session, renewing it when needed. The result is the parsed
+    // JSON answer, null for "no result", or a failure with its user text and kind.
+    QCoro::Task<ApiResult> fetchWithAuth(QString path, Request request);
+    QCoro::Task<ApiResult> fetchWithAuth(QString path) { return fetchWithAuth(std::move(path), Request()); }
+
+    // Trades the stored refresh token for a new access token; callers that ask while a
+    // renewal runs share its result. Null when no token came.
+    QCoro::Task<QString> refreshAccessToken();
+
+    // Remembers when the access token runs out: now + seconds.
+    void storeTokenExpiry(qint64 seconds);
+    // (Re)arms the renewal timer at three quarters of the token's remaining life.
+    void scheduleTokenRefresh();
+    // Forgets the session on this machine; requests in flight that meet a refusal then fail
+    // with "Logout in progress" instead of renewing. Sends nothing to the service.
+    QCoro::Task<> logout(bool explicitLogout = true);
+
+    [[nodiscard]] quint64 sessionGeneration() const { return m_generation; }
+    [[nodiscard]] bool refreshTimerActive() const { return m_refreshTimer.isActive(); }
+    [[nodiscard]] int refreshTimerInterval() const { return m_refreshTimer.interval(); }
+    // The reason the last renewal gave no token (none after a success).
+    [[nodiscard]] std::optional<RenewalFailure> lastRenewalFailure() const { return m_lastRenewalFailure; }
+
+    // Test hooks: the first pause between retries (then doubled), the renewal's deadline and
+    // the clock in milliseconds since the epoch.
+    void setRetryPauseBase(std::chrono::milliseconds pause) { m_retryPauseBase = pause; }
+    void setRefreshTimeout(std::chrono::milliseconds timeout) { m_refreshTimeout = timeout; }
+    void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
+
+Q_SIGNALS:
+    void refreshFinished(const QString &token);
+
+private:
+    struct Answer;
+
+    QCoro::Task<QString> runRefresh();
+    QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, QByteArray body,
+                             std::chrono::milliseconds deadline);
+    QCoro::Task<Answer> fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body);
+    [[nodiscard]] bool onApiOrigin(const QUrl &url) const;
+    [[nodiscard]] QString language() const;
+    [[nodiscard]] qint64 now() const;
+
+    Config m_config;
+    QNetworkAccessManager *m_network;
+    QTimer m_refreshTimer;
+    bool m_refreshInFlight = false;
+    bool m_logoutInProgress = false;
+    quint64 m_generation = 0;
+    std::optional<RenewalFailure> m_lastRenewalFailure;
+    std::chrono::milliseconds m_retryPauseBase{1000};
+    std::chrono::milliseconds m_refreshTimeout{10000};
+    std::function<qint64()> m_nowMs;
+};
+
+} // namespace velko

@@ -229,6 +229,42 @@ private Q_SLOTS:
         QVERIFY(!session.client->refreshTimerActive());
     }
 
+    void renewalTimerRenewsAndRearms()
+    {
+        Session session(m_service->apiBase());
+        session.signIn(*m_service);
+        const QString before = session.token();
+        session.plain.setItemSync("token_expires_at", QString::number(QDateTime::currentMSecsSinceEpoch() + 400));
+        session.client->scheduleTokenRefresh();
+        QVERIFY(session.client->refreshTimerInterval() <= 300);
+
+        QVERIFY(QTest::qWaitFor([&] { return session.token() != before; }, 5000));
+        QVERIFY(m_service->countSettles("POST /api/auth/refresh", 1));
+        QVERIFY(session.client->refreshTimerActive());
+        QVERIFY(session.client->refreshTimerInterval() > 2690000);
+    }
+
+    void rawAnswerCarriesStatusAndBody()
+    {
+        Session session(m_service->apiBase());
+        session.signIn(*m_service);
+        const ApiClient::RawResponse raw = await(session.client->fetchRawWithAuth("/auth/profile", {}));
+        QVERIFY2(raw.result.ok, qPrintable(raw.result.error));
+        QCOMPARE(raw.status, 200);
+        QVERIFY(raw.contentType.contains("application/json"));
+        QVERIFY(QJsonDocument::fromJson(raw.body).isObject());
+
+        m_service->arm({{"path", "/api/auth/profile"}, {"count", 2}, {"status", 404}, {"detail", "Not found"}});
+        ApiClient::Request nullOn404;
+        nullOn404.nullOn404 = true;
+        const ApiResult missing = await(session.client->fetchWithAuth("/auth/profile", nullOn404));
+        QVERIFY(missing.ok);
+        QVERIFY(missing.data.isNull());
+        const ApiClient::RawResponse failed = await(session.client->fetchRawWithAuth("/auth/profile", {}));
+        QVERIFY(!failed.result.ok);
+        QCOMPARE(failed.result.error, i18n::mapErrorMessage("Not found", u"da"));
+    }
+
     void serverFaultsRetryOnlyIdempotentMethods_data()
     {
         QTest::addColumn<QByteArray>("method");

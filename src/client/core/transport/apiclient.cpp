@@ -101,6 +101,16 @@ struct ApiClient::Answer
     }
 };
 
+// A request's end: a success answer to read, or the result to give as it is.
+struct ApiClient::Outcome
+{
+    Outcome(ApiResult given) : result(std::move(given)) {}
+    Outcome(Answer success) : answer(std::move(success)) {}
+
+    ApiResult result;
+    std::optional<Answer> answer;
+};
+
 ApiClient::ApiClient(Config config, QObject *parent)
     : QObject(parent)
     , m_config(std::move(config))
@@ -113,6 +123,7 @@ ApiClient::ApiClient(Config config, QObject *parent)
                 scheduleTokenRefresh();
         });
     });
+    scheduleTokenRefresh();
 }
 
 ApiClient::~ApiClient() = default;
@@ -201,7 +212,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request
     }
 }
 
-QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
+QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request)
 {
     const QPointer<ApiClient> self(this);
     const quint64 generation = m_generation;
@@ -266,10 +277,6 @@ QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
             return ApiResult::fail(i18n::getErrorMessage(u"timeout"_s, lang), ApiResult::Failure::Timeout);
         return ApiResult::fail(i18n::getErrorMessage(u"network_error"_s, lang), ApiResult::Failure::Network);
     };
-    const auto successResult = [](const Answer &answer) {
-        return ApiResult::success(
-            successBodyValue(answer.status, answer.contentType, answer.contentLength, answer.body));
-    };
 
     Answer answer = co_await fetchWithRetry(netRequest, method, request.body);
     if (!self)
@@ -280,7 +287,7 @@ QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
         co_return sendFailure(answer);
     }
     if (isSuccess(answer.status))
-        co_return successResult(answer);
+        co_return answer;
     if (answer.status == 404 && request.nullOn404)
         co_return ApiResult::success();
 
@@ -312,7 +319,7 @@ QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
             if (repeat.status == 0)
                 co_return sendFailure(repeat);
             if (isSuccess(repeat.status))
-                co_return successResult(repeat);
+                co_return repeat;
             if (repeat.status == 404 && request.nullOn404)
                 co_return ApiResult::success();
             if (repeat.status != 401) {
@@ -353,6 +360,28 @@ QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
             co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
     }
     co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
+}
+
+QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
+{
+    Outcome outcome = co_await perform(std::move(path), std::move(request));
+    if (!outcome.answer)
+        co_return outcome.result;
+    const Answer &answer = *outcome.answer;
+    co_return ApiResult::success(successBodyValue(answer.status, answer.contentType, answer.contentLength, answer.body));
+}
+
+QCoro::Task<ApiClient::RawResponse> ApiClient::fetchRawWithAuth(QString path, Request request)
+{
+    Outcome outcome = co_await perform(std::move(path), std::move(request));
+    RawResponse raw;
+    raw.result = outcome.result;
+    if (outcome.answer) {
+        raw.status = outcome.answer->status;
+        raw.contentType = outcome.answer->contentType;
+        raw.body = std::move(outcome.answer->body);
+    }
+    co_return raw;
 }
 
 QCoro::Task<QString> ApiClient::refreshAccessToken()

@@ -69,6 +69,17 @@ public:
     QCoro::Task<ApiResult> fetchWithAuth(QString path, Request request);
     QCoro::Task<ApiResult> fetchWithAuth(QString path) { return fetchWithAuth(std::move(path), Request()); }
 
+    // The same, giving the answer itself (downloads, event streams): a success status with
+    // its body, or the failure fetchWithAuth would give.
+    struct RawResponse
+    {
+        ApiResult result;
+        int status = 0;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    QCoro::Task<RawResponse> fetchRawWithAuth(QString path, Request request);
+
     // Trades the stored refresh token for a new access token; callers that ask while a
     // renewal runs share its result. Null when no token came.
     QCoro::Task<QString> refreshAccessToken();
@@ -98,7 +109,9 @@ Q_SIGNALS:
 
 private:
     struct Answer;
+    struct Outcome;
 
+    QCoro::Task<Outcome> perform(QString path, Request request);
     QCoro::Task<QString> runRefresh();
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, QByteArray body,
                              std::chrono::milliseconds deadline);

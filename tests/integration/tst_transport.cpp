@@ -2,6 +2,8 @@
 // it refuse, fail and stall on cue.
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -96,6 +98,65 @@ private:
     QByteArray m_log;
     QString m_origin;
     QNetworkAccessManager m_network;
+};
+
+// A stand-in service for what the real one does not take (multipart uploads): answers each
+// complete request through a script; an empty answer leaves the request hanging.
+class ScriptedServer
+{
+public:
+    struct Received
+    {
+        QByteArray head;
+        QByteArray body;
+    };
+    using Script = std::function<QByteArray(const Received &)>;
+
+    explicit ScriptedServer(Script script) : m_script(std::move(script))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+        });
+    }
+
+    [[nodiscard]] QUrl apiBase() const { return QUrl(QString("http://127.0.0.1:%1/api").arg(m_server.serverPort())); }
+    QList<Received> received;
+
+    static QByteArray answer(int status, const QByteArray &json)
+    {
+        return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\nContent-Length: "
+               + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+    }
+
+private:
+    void read(QTcpSocket *socket)
+    {
+        QByteArray &buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer.left(end);
+            static const QRegularExpression lengthHeader("content-length:\\s*(\\d+)", QRegularExpression::CaseInsensitiveOption);
+            const auto match = lengthHeader.match(QString::fromLatin1(head));
+            const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+            if (buffer.size() < end + 4 + length)
+                return;
+            Received request{head, buffer.mid(end + 4, length)};
+            buffer.remove(0, end + 4 + length);
+            received.append(request);
+            const QByteArray reply = m_script(request);
+            if (!reply.isEmpty())
+                socket->write(reply);
+        }
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    Script m_script;
 };
 
 struct Session
@@ -294,6 +355,89 @@ private Q_SLOTS:
         QCOMPARE(result.error, i18n::getErrorMessage("service_unavailable", u"da"));
         QCOMPARE(result.failure, ApiResult::Failure::Service);
         QVERIFY(m_service->countSettles(QString::fromLatin1(method) + " /api" + path + " 503", sends));
+    }
+
+    // Posts are sent once, within a time limit whose text says whether an upload ran out.
+    void postRunsOutOfTime_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("json") << "json" << "Anmodningen udløb. Prøv igen.";
+        QTest::newRow("form") << "form"
+                              << "Upload tager for lang tid (timeout efter 5 minutter). Prøv igen med mindre filer eller "
+                                 "tjek din internetforbindelse.";
+        QTest::newRow("raw") << "raw"
+                             << "Upload tager for lang tid (timeout efter 5 minutter). Prøv igen med mindre filer eller "
+                                "tjek din internetforbindelse.";
+    }
+
+    void postRunsOutOfTime()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        ScriptedServer silent([](const auto &) { return QByteArray(); });
+        Session session(silent.apiBase());
+        session.client->setPostTimeouts(std::chrono::milliseconds(200), std::chrono::milliseconds(300));
+
+        ApiClient::PostOptions options;
+        if (kind == "form")
+            options.form = [] {
+                auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+                QHttpPart part;
+                part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"a.txt\"");
+                part.setBody("hello");
+                form->append(part);
+                return form;
+            };
+        else if (kind == "raw")
+            options.raw = QByteArray("raw bytes");
+        QElapsedTimer clock;
+        clock.start();
+        const ApiResult result = await(session.client->post("/documents/upload", QJsonObject{{"a", 1}}, options));
+        QCOMPARE(result.error, text);
+        QCOMPARE(result.failure, ApiResult::Failure::Timeout);
+        QVERIFY(clock.elapsed() < 1400);
+        QCOMPARE(silent.received.size(), 1);
+    }
+
+    // A refused upload renews once and sends a freshly built form again.
+    void refusedUploadRenewsAndSendsAgain()
+    {
+        int uploads = 0;
+        ScriptedServer service([&uploads](const ScriptedServer::Received &request) {
+            if (request.head.startsWith("POST /api/auth/refresh "))
+                return ScriptedServer::answer(200, R"({"token":"vka_renewed","refresh_token":"vkr_next"})");
+            const bool renewed = request.head.contains("Bearer vka_renewed");
+            const bool whole = request.body.contains(QByteArray(4096, 'x'));
+            ++uploads;
+            return renewed && whole ? ScriptedServer::answer(200, R"({"detail":"stored"})")
+                                    : ScriptedServer::answer(401, R"({"detail":"Invalid token"})");
+        });
+        Session session(service.apiBase());
+        await(session.secure.setItem("token", "vka_old"));
+        await(session.secure.setItem("refresh_token", "vkr_first"));
+
+        int built = 0;
+        qint64 sent = 0;
+        ApiClient::PostOptions options;
+        options.form = [&built] {
+            ++built;
+            auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"file\"; filename=\"a.txt\"");
+            part.setBody(QByteArray(4096, 'x'));
+            form->append(part);
+            return form;
+        };
+        options.onUploadProgress = [&sent](qint64 done, qint64) { sent = std::max(sent, done); };
+        const ApiResult result = await(session.client->post("/documents/upload", {}, options));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.data.toObject().value("detail").toString(), QString("stored"));
+        QCOMPARE(built, 2);
+        QCOMPARE(uploads, 2);
+        QVERIFY(sent >= 4096);
+        QCOMPARE(session.token(), QString("vka_renewed"));
+        QCOMPARE(session.refreshToken(), QString("vkr_next"));
     }
 
     void unreachableServiceIsANetworkFailure()

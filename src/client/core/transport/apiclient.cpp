@@ -4,6 +4,8 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
+#include <QHttpMultiPart>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -34,6 +36,16 @@ constexpr int kRetries = 3;
 QString loggable(const QUrl &url)
 {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
+QString requestTimeoutText()
+{
+    return u"Anmodningen udløb. Prøv igen."_s;
+}
+
+QString uploadTimeoutText()
+{
+    return u"Upload tager for lang tid (timeout efter 5 minutter). Prøv igen med mindre filer eller tjek din internetforbindelse."_s;
 }
 
 bool isSuccess(int status)
@@ -158,9 +170,20 @@ bool ApiClient::onApiOrigin(const QUrl &url) const
 QCoro::Task<ApiClient::Answer> ApiClient::send(QNetworkRequest request, QByteArray method, QByteArray body,
                                                std::chrono::milliseconds deadline)
 {
+    return sendWith(std::move(request), [method = std::move(method), body = std::move(body)](
+                                            QNetworkAccessManager &network, const QNetworkRequest &prepared) {
+        return network.sendCustomRequest(prepared, method, body);
+    }, deadline, {});
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::sendWith(QNetworkRequest request, Issue issue, std::chrono::milliseconds deadline,
+                                                   std::function<void(qint64, qint64)> onUploadProgress)
+{
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = m_network->sendCustomRequest(request, method, body);
+    QNetworkReply *reply = issue(*m_network, request);
+    if (onUploadProgress)
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onUploadProgress);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     // A total deadline, not a silence limit: a service that trickles must still end.
@@ -331,6 +354,15 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
         }
     }
 
+    const ApiResult ended = co_await endSession(startToken);
+    co_return ended;
+}
+
+// A refused session that cannot be renewed.
+QCoro::Task<ApiResult> ApiClient::endSession(QString startToken)
+{
+    const QPointer<ApiClient> self(this);
+    const QString tokenKey = StorageKeys::TOKEN;
     // The session cannot be renewed. Another sign-in may have stored a new token meanwhile:
     // then the caller only has to repeat the request.
     {
@@ -356,8 +388,6 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
         } catch (const std::exception &error) {
             qCWarning(lcApi).noquote() << "[API] onUnauthorized handler failed:" << error.what();
         }
-        if (!self)
-            co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
     }
     co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
 }
@@ -486,6 +516,150 @@ QCoro::Task<QString> ApiClient::runRefresh()
     }
     m_lastRenewalFailure.reset();
     co_return token;
+}
+
+QCoro::Task<ApiResult> ApiClient::get(QString path, Request request)
+{
+    request.method = QByteArrayLiteral("GET");
+    return fetchWithAuth(std::move(path), std::move(request));
+}
+
+QCoro::Task<ApiResult> ApiClient::del(QString path, Request request)
+{
+    request.method = QByteArrayLiteral("DELETE");
+    return fetchWithAuth(std::move(path), std::move(request));
+}
+
+QCoro::Task<ApiResult> ApiClient::put(QString path, QJsonValue data, Request request)
+{
+    request.method = QByteArrayLiteral("PUT");
+    request.body = jsonText(data);
+    return fetchWithAuth(std::move(path), std::move(request));
+}
+
+QCoro::Task<ApiResult> ApiClient::patch(QString path, QJsonValue data, Request request)
+{
+    request.method = QByteArrayLiteral("PATCH");
+    request.body = jsonText(data);
+    return fetchWithAuth(std::move(path), std::move(request));
+}
+
+QByteArray ApiClient::jsonText(const QJsonValue &data)
+{
+    if (data.isObject())
+        return QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+    if (data.isArray())
+        return QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact);
+    // A scalar: its JSON text without the array around it.
+    QByteArray wrapped = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOptions options)
+{
+    const QPointer<ApiClient> self(this);
+    const quint64 generation = m_generation;
+    const QString tokenKey = StorageKeys::TOKEN;
+    const bool upload = bool(options.form) || options.raw.has_value();
+
+    QString token;
+    {
+        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
+        if (!self)
+            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+        token = stored.value_or(QString());
+    }
+    const QString startToken = token;
+    const QString tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
+    const QString userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
+    const QString lang = language();
+
+    const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
+    const QUrl url = absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
+    const bool sessionHeaders = onApiOrigin(url);
+
+    QNetworkRequest netRequest(url);
+    bool contentTypeSet = false;
+    for (const auto &[name, value] : std::as_const(options.headers)) {
+        if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+            // A form carries its own boundary in its type; a raw block goes as it is.
+            if (upload || value.isEmpty())
+                continue;
+            contentTypeSet = true;
+        }
+        netRequest.setRawHeader(name, value);
+    }
+    if (!upload && !contentTypeSet)
+        netRequest.setRawHeader("Content-Type", "application/json");
+    if (sessionHeaders) {
+        if (!token.isEmpty())
+            netRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        if (!tenantId.isEmpty())
+            netRequest.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
+        if (!userId.isEmpty())
+            netRequest.setRawHeader("X-User-ID", userId.toUtf8());
+    }
+    netRequest.setRawHeader("X-Language", lang.toUtf8());
+
+    // A form is consumed by the request that sends it, so each send builds its own.
+    const QByteArray body = upload ? options.raw.value_or(QByteArray()) : jsonText(data);
+    const Issue issue = [form = options.form, body](QNetworkAccessManager &network, const QNetworkRequest &prepared) {
+        if (form) {
+            QHttpMultiPart *parts = form();
+            QNetworkReply *reply = network.post(prepared, parts);
+            parts->setParent(reply);
+            return reply;
+        }
+        return network.post(prepared, body);
+    };
+    const std::chrono::milliseconds deadline = upload ? m_uploadDeadline : m_postDeadline;
+    if (options.form)
+        qCInfo(lcApi).noquote() << "[API] Starting upload request:" << loggable(url) << "time limit" << deadline.count() << "ms";
+
+    const auto sendFailure = [&lang, upload](const Answer &answer) {
+        if (answer.cancelledByCaller())
+            return ApiResult::fail(i18n::mapErrorMessage(answer.errorText, lang), ApiResult::Failure::Aborted);
+        if (answer.deadlinePassed || answer.error == QNetworkReply::TimeoutError)
+            return ApiResult::fail(upload ? uploadTimeoutText() : requestTimeoutText(), ApiResult::Failure::Timeout);
+        return ApiResult::fail(i18n::getErrorMessage(u"network_error"_s, lang), ApiResult::Failure::Network);
+    };
+    const auto result = [&lang](const Answer &answer) {
+        if (isSuccess(answer.status))
+            return ApiResult::success(
+                successBodyValue(answer.status, answer.contentType, answer.contentLength, answer.body));
+        return ApiResult::fail(errorBodyText(answer.body, answer.status, answer.statusText, lang),
+                               answer.status == 401 ? ApiResult::Failure::Unauthorized : ApiResult::Failure::Service);
+    };
+
+    Answer answer = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress);
+    if (!self)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    if (options.form)
+        qCInfo(lcApi).noquote() << "[API] Upload request response:" << answer.status;
+    if (answer.status == 0)
+        co_return sendFailure(answer);
+    if (answer.status != 401 || !sessionHeaders)
+        co_return result(answer);
+
+    if (m_logoutInProgress || generation != m_generation)
+        co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
+    const QString renewed = co_await refreshAccessToken();
+    if (!self)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    if (m_logoutInProgress || generation != m_generation)
+        co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
+    if (!renewed.isEmpty()) {
+        netRequest.setRawHeader("Authorization", "Bearer " + renewed.toUtf8());
+        Answer repeat = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress);
+        if (!self)
+            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+        if (repeat.status == 0)
+            co_return sendFailure(repeat);
+        if (repeat.status != 401)
+            co_return result(repeat);
+    }
+    const ApiResult ended = co_await endSession(startToken);
+    co_return ended;
 }
 
 void ApiClient::storeTokenExpiry(qint64 seconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QCoroTask>
 #include <QList>
 #include <QNetworkReply>
@@ -19,6 +20,7 @@
 #include "apiresult.h"
 #include "renewalfailure.h"
 
+class QHttpMultiPart;
 class QNetworkAccessManager;
 
 namespace velko {
@@ -80,6 +82,32 @@ public:
     };
     QCoro::Task<RawResponse> fetchRawWithAuth(QString path, Request request);
 
+    // The generic calls: fetchWithAuth with the method, and for put and patch the JSON text
+    // of data as the body.
+    QCoro::Task<ApiResult> get(QString path, Request request);
+    QCoro::Task<ApiResult> get(QString path) { return get(std::move(path), Request()); }
+    QCoro::Task<ApiResult> del(QString path, Request request);
+    QCoro::Task<ApiResult> del(QString path) { return del(std::move(path), Request()); }
+    QCoro::Task<ApiResult> put(QString path, QJsonValue data, Request request);
+    QCoro::Task<ApiResult> put(QString path, QJsonValue data) { return put(std::move(path), std::move(data), Request()); }
+    QCoro::Task<ApiResult> patch(QString path, QJsonValue data, Request request);
+    QCoro::Task<ApiResult> patch(QString path, QJsonValue data) { return patch(std::move(path), std::move(data), Request()); }
+
+    struct PostOptions
+    {
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // An upload: builds the form for each send (a form is used up by the request that
+        // sends it, and a refusal sends it again).
+        std::function<QHttpMultiPart *()> form;
+        // An upload of one raw block.
+        std::optional<QByteArray> raw;
+        std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+    };
+    // Sends data (JSON) or an upload without renewing first and without retries, within a
+    // time limit (longer for uploads); a refusal renews once and sends again.
+    QCoro::Task<ApiResult> post(QString path, QJsonValue data, PostOptions options);
+    QCoro::Task<ApiResult> post(QString path, QJsonValue data = {}) { return post(std::move(path), std::move(data), PostOptions()); }
+
     // Trades the stored refresh token for a new access token; callers that ask while a
     // renewal runs share its result. Null when no token came.
     QCoro::Task<QString> refreshAccessToken();
@@ -102,6 +130,11 @@ public:
     // the clock in milliseconds since the epoch.
     void setRetryPauseBase(std::chrono::milliseconds pause) { m_retryPauseBase = pause; }
     void setRefreshTimeout(std::chrono::milliseconds timeout) { m_refreshTimeout = timeout; }
+    void setPostTimeouts(std::chrono::milliseconds post, std::chrono::milliseconds upload)
+    {
+        m_postDeadline = post;
+        m_uploadDeadline = upload;
+    }
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
 
 Q_SIGNALS:
@@ -111,7 +144,13 @@ private:
     struct Answer;
     struct Outcome;
 
+    using Issue = std::function<QNetworkReply *(QNetworkAccessManager &, const QNetworkRequest &)>;
+
     QCoro::Task<Outcome> perform(QString path, Request request);
+    QCoro::Task<ApiResult> endSession(QString startToken);
+    QCoro::Task<Answer> sendWith(QNetworkRequest request, Issue issue, std::chrono::milliseconds deadline,
+                                 std::function<void(qint64, qint64)> onUploadProgress);
+    [[nodiscard]] static QByteArray jsonText(const QJsonValue &data);
     QCoro::Task<QString> runRefresh();
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, QByteArray body,
                              std::chrono::milliseconds deadline);
@@ -129,6 +168,8 @@ private:
     std::optional<RenewalFailure> m_lastRenewalFailure;
     std::chrono::milliseconds m_retryPauseBase{1000};
     std::chrono::milliseconds m_refreshTimeout{10000};
+    std::chrono::milliseconds m_postDeadline{30000};
+    std::chrono::milliseconds m_uploadDeadline{300000};
     std::function<qint64()> m_nowMs;
 };
 

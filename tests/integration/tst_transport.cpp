@@ -123,6 +123,7 @@ public:
 
     [[nodiscard]] QUrl apiBase() const { return QUrl(QString("http://127.0.0.1:%1/api").arg(m_server.serverPort())); }
     QList<Received> received;
+    bool closeAfterReply = false;
 
     static QByteArray answer(int status, const QByteArray &json)
     {
@@ -151,6 +152,8 @@ private:
             const QByteArray reply = m_script(request);
             if (!reply.isEmpty())
                 socket->write(reply);
+            if (closeAfterReply)
+                socket->disconnectFromHost();
         }
     }
 
@@ -438,6 +441,88 @@ private Q_SLOTS:
         QVERIFY(sent >= 4096);
         QCOMPARE(session.token(), QString("vka_renewed"));
         QCOMPARE(session.refreshToken(), QString("vkr_next"));
+    }
+
+    void streamReadsPayloadsUntilItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("breaksOff");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("tokens");
+        QTest::addColumn<QString>("metadata");
+        const auto stream = [](const QByteArray &body, bool chunked = false) -> QByteArray {
+            if (chunked)
+                return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+                       + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: "
+                   + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        const QByteArray twoTokens = "data: {\"token\":\"Hej\"}\n: comment\ndata: {\"metadata\":{\"id\":\"7\"}}\n"
+                                     "data: {\"token\":\" med\"}\n";
+        QTest::newRow("done") << stream(twoTokens + "data: [DONE]\ndata: {\"token\":\"late\"}\n") << false << ""
+                              << QStringList{"Hej", " med"} << R"({"id":"7"})";
+        QTest::newRow("body ends without done") << stream(twoTokens) << false << "" << QStringList{"Hej", " med"}
+                                                << R"({"id":"7"})";
+        QTest::newRow("error payload") << stream("data: {\"token\":\"Hej\"}\r\ndata: {\"error\":\"Model busy\"}\r\n")
+                                       << false << "Model busy" << QStringList{"Hej"} << "";
+        QTest::newRow("connection breaks off") << stream(twoTokens, true) << true
+                                               << i18n::getErrorMessage("network_error", u"da")
+                                               << QStringList{"Hej", " med"} << "";
+        QTest::newRow("failure status") << ScriptedServer::answer(500, R"({"detail":"boom"})") << false
+                                        << "Stream request failed: 500" << QStringList{} << "";
+    }
+
+    void streamReadsPayloadsUntilItsEnd()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, breaksOff);
+        QFETCH(QString, error);
+        QFETCH(QStringList, tokens);
+        QFETCH(QString, metadata);
+        ScriptedServer service([&](const auto &) { return answer; });
+        service.closeAfterReply = breaksOff;
+        Session session(service.apiBase());
+        await(session.secure.setItem("token", "vka_t"));
+
+        QStringList received;
+        EventStreamParser::Handlers handlers;
+        handlers.onToken = [&](const QString &token) { received.append(token); };
+        const ApiResult result = await(session.client->streamWithAuth("/chat/stream", QJsonObject{{"q", "hi"}}, handlers));
+        QCOMPARE(result.error, error);
+        QCOMPARE(result.ok, error.isEmpty());
+        QCOMPARE(received, tokens);
+        if (!metadata.isEmpty())
+            QCOMPARE(result.data.toObject(), QJsonDocument::fromJson(metadata.toUtf8()).object());
+        QCOMPARE(service.received.size(), 1);
+        const QByteArray head = service.received.first().head.toLower();
+        QVERIFY(head.startsWith("post /api/chat/stream "));
+        QVERIFY(head.contains("accept: text/event-stream"));
+        QVERIFY(head.contains("authorization: bearer vka_t"));
+    }
+
+    // A stream is read as it arrives, and stopping it ends the wait at once.
+    void streamStopsWhenAborted()
+    {
+        ScriptedServer service([](const auto &) -> QByteArray {
+            const QByteArray body = "data: {\"token\":\"Hej\"}\n";
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+        });
+        Session session(service.apiBase());
+        AbortController stop;
+        EventStreamParser::Handlers handlers;
+        int tokens = 0;
+        handlers.onToken = [&](const QString &) {
+            ++tokens;
+            QTimer::singleShot(0, &stop, &AbortController::abort);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const ApiResult result = await(session.client->streamWithAuth("/chat/stream", QJsonObject{}, handlers, &stop));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failure, ApiResult::Failure::Aborted);
+        QCOMPARE(tokens, 1);
+        QVERIFY(clock.elapsed() < 5000);
     }
 
     void unreachableServiceIsANetworkFailure()

@@ -662,6 +662,105 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
     co_return ended;
 }
 
+QCoro::Task<ApiResult> ApiClient::streamWithAuth(QString path, QJsonValue body, EventStreamParser::Handlers handlers,
+                                                  QPointer<AbortController> abort)
+{
+    const QPointer<ApiClient> self(this);
+    const QString tokenKey = StorageKeys::TOKEN;
+    QString token;
+    {
+        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
+        if (!self)
+            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+        token = stored.value_or(QString());
+    }
+    const QString tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
+    const QString userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
+    const QString lang = language();
+
+    const QUrl url(m_config.baseUrl.toString() + path);
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "text/event-stream");
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (!tenantId.isEmpty())
+        request.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
+    if (!userId.isEmpty())
+        request.setRawHeader("X-User-ID", userId.toUtf8());
+    request.setRawHeader("X-Language", lang.toUtf8());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    if (abort && abort->isAborted())
+        co_return ApiResult::fail(i18n::mapErrorMessage(u"aborted"_s, lang), ApiResult::Failure::Aborted);
+
+    QNetworkReply *reply = m_network->post(request, jsonText(body));
+    // The reader is released however the stream ends.
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    if (abort)
+        QObject::connect(abort, &AbortController::aborted, reply, &QNetworkReply::abort);
+
+    EventStreamParser parser(std::move(handlers));
+    QByteArray errorBody;
+    const auto read = [reply, &parser, &errorBody] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray chunk = reply->readAll();
+        if (!isSuccess(status)) {
+            errorBody += chunk;
+            return;
+        }
+        // A payload with an error, or "[DONE]", ends the stream: nothing after it matters.
+        if (parser.feed(chunk) != EventStreamParser::State::Open)
+            reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, read);
+
+    if (!reply->isFinished())
+        co_await reply;
+    if (reply->isOpen() && reply->bytesAvailable() > 0)
+        read();
+    if (!self)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+
+    switch (parser.state()) {
+    case EventStreamParser::State::Done:
+        co_return ApiResult::success(parser.lastMetadata());
+    case EventStreamParser::State::Failed:
+        co_return ApiResult::fail(parser.errorText(), ApiResult::Failure::Service);
+    case EventStreamParser::State::Ended:
+    case EventStreamParser::State::Open:
+        break;
+    }
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (abort && abort->isAborted())
+        co_return ApiResult::fail(i18n::mapErrorMessage(u"aborted"_s, lang), ApiResult::Failure::Aborted);
+    if (status == 0) {
+        qCWarning(lcApi).noquote() << "[streamWithAuth] Stream failed without an answer:" << loggable(url)
+                                   << reply->errorString();
+        co_return ApiResult::fail(i18n::getErrorMessage(u"network_error"_s, lang), ApiResult::Failure::Network);
+    }
+    if (!isSuccess(status)) {
+        qCWarning(lcApi).noquote() << "[streamWithAuth] Stream request failed:" << status;
+        co_return ApiResult::fail(u"Stream request failed: "_s + QString::number(status),
+                                  status == 401 ? ApiResult::Failure::Unauthorized : ApiResult::Failure::Service);
+    }
+    // The body ended without "[DONE]"; a connection that broke off is a failure, a body that
+    // simply ended gives what arrived.
+    if (reply->error() != QNetworkReply::NoError) {
+        qCWarning(lcApi).noquote() << "[streamWithAuth] Stream broke off:" << loggable(url) << reply->errorString();
+        co_return ApiResult::fail(i18n::getErrorMessage(u"network_error"_s, lang), ApiResult::Failure::Network);
+    }
+    parser.finish();
+    if (parser.state() == EventStreamParser::State::Failed)
+        co_return ApiResult::fail(parser.errorText(), ApiResult::Failure::Service);
+    co_return ApiResult::success(parser.lastMetadata());
+}
+
 void ApiClient::storeTokenExpiry(qint64 seconds)
 {
     if (m_config.storage)

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "apiresult.h"
+#include "eventstreamparser.h"
 #include "renewalfailure.h"
 
 class QHttpMultiPart;
@@ -31,6 +32,29 @@ class SecureStore;
 // Why a renewal that got no answer failed. deadlinePassed: the renewal's own time limit
 // aborted it (Qt reports that as a cancellation).
 [[nodiscard]] RenewalFailure renewalFailureForNetworkError(QNetworkReply::NetworkError error, bool deadlinePassed);
+
+// Lets a caller stop a request it started (a screen closing, the user pressing "stop").
+class AbortController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    void abort()
+    {
+        if (m_aborted)
+            return;
+        m_aborted = true;
+        Q_EMIT aborted();
+    }
+    [[nodiscard]] bool isAborted() const { return m_aborted; }
+
+Q_SIGNALS:
+    void aborted();
+
+private:
+    bool m_aborted = false;
+};
 
 // The one way the client reaches the service: session and language headers, renewal of the
 // access token before it runs out and after the service refuses it (one renewal shared by
@@ -107,6 +131,12 @@ public:
     // time limit (longer for uploads); a refusal renews once and sends again.
     QCoro::Task<ApiResult> post(QString path, QJsonValue data, PostOptions options);
     QCoro::Task<ApiResult> post(QString path, QJsonValue data = {}) { return post(std::move(path), std::move(data), PostOptions()); }
+
+    // Sends a POST with a JSON body and reads its event-stream answer as it arrives, handing
+    // each payload's fields out in order. The result is the last metadata (null if none).
+    // No renewal on this path: a refused stream fails like any other status.
+    QCoro::Task<ApiResult> streamWithAuth(QString path, QJsonValue body, EventStreamParser::Handlers handlers,
+                                          QPointer<AbortController> abort = {});
 
     // Trades the stored refresh token for a new access token; callers that ask while a
     // renewal runs share its result. Null when no token came.

@@ -525,6 +525,29 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < 5000);
     }
 
+    // Stopping a read ends it at once, also between retries, and it is not sent again.
+    void abortedReadIsNotRetried()
+    {
+        Session session(m_service->apiBase());
+        session.signIn(*m_service);
+        session.client->setRetryPauseBase(std::chrono::milliseconds(2000));
+        m_service->arm({{"path", "/api/auth/profile"}, {"count", 4}, {"status", 503}});
+        m_service->arm({{"path", "/api/auth/tenant"}, {"stall_ms", 3000}});
+
+        for (const QString path : {"/auth/profile", "/auth/tenant"}) {
+            AbortController stop;
+            ApiClient::Request request;
+            request.abort = &stop;
+            QTimer::singleShot(300, &stop, &AbortController::abort);
+            QElapsedTimer clock;
+            clock.start();
+            const ApiResult result = await(session.client->fetchWithAuth(path, request));
+            QCOMPARE(result.failure, ApiResult::Failure::Aborted);
+            QVERIFY2(clock.elapsed() < 1500, qPrintable(path));
+        }
+        QVERIFY(m_service->countSettles("GET /api/auth/profile 503", 1));
+    }
+
     void unreachableServiceIsANetworkFailure()
     {
         QTcpServer closed;

@@ -107,6 +107,14 @@ struct ApiClient::Answer
     QByteArray contentType;
     QByteArray contentLength;
 
+    static Answer cancelled()
+    {
+        Answer answer;
+        answer.error = QNetworkReply::OperationCanceledError;
+        answer.errorText = u"Operation canceled"_s;
+        return answer;
+    }
+
     [[nodiscard]] bool cancelledByCaller() const
     {
         return status == 0 && error == QNetworkReply::OperationCanceledError && !deadlinePassed;
@@ -168,22 +176,27 @@ bool ApiClient::onApiOrigin(const QUrl &url) const
 }
 
 QCoro::Task<ApiClient::Answer> ApiClient::send(QNetworkRequest request, QByteArray method, QByteArray body,
-                                               std::chrono::milliseconds deadline)
+                                               std::chrono::milliseconds deadline, QPointer<AbortController> abort)
 {
     return sendWith(std::move(request), [method = std::move(method), body = std::move(body)](
                                             QNetworkAccessManager &network, const QNetworkRequest &prepared) {
         return network.sendCustomRequest(prepared, method, body);
-    }, deadline, {});
+    }, deadline, {}, abort);
 }
 
 QCoro::Task<ApiClient::Answer> ApiClient::sendWith(QNetworkRequest request, Issue issue, std::chrono::milliseconds deadline,
-                                                   std::function<void(qint64, qint64)> onUploadProgress)
+                                                   std::function<void(qint64, qint64)> onUploadProgress,
+                                                   QPointer<AbortController> abort)
 {
+    if (abort && abort->isAborted())
+        co_return Answer::cancelled();
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QNetworkReply *reply = issue(*m_network, request);
     if (onUploadProgress)
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onUploadProgress);
+    if (abort)
+        QObject::connect(abort, &AbortController::aborted, reply, &QNetworkReply::abort);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
 
     // A total deadline, not a silence limit: a service that trickles must still end.
@@ -215,12 +228,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::sendWith(QNetworkRequest request, Issu
     co_return answer;
 }
 
-QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body)
+QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body,
+                                                         QPointer<AbortController> abort)
 {
     const bool retried = isRetriedMethod(method);
     const QPointer<ApiClient> self(this);
     for (int attempt = 0;; ++attempt) {
-        Answer answer = co_await send(request, method, body, std::chrono::milliseconds{0});
+        Answer answer = co_await send(request, method, body, std::chrono::milliseconds{0}, abort);
         if (!self)
             co_return answer;
         const bool serverFault = answer.status >= 500 || (answer.status == 0 && !answer.cancelledByCaller());
@@ -229,9 +243,17 @@ QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request
         const std::chrono::milliseconds pause = m_retryPauseBase * (1 << attempt);
         qCInfo(lcApi).noquote() << "[API] Retrying" << method << loggable(request.url()) << "after" << pause.count()
                                 << "ms, status" << answer.status;
-        co_await QCoro::sleepFor(pause);
+        // The pause ends early when the caller stops the request.
+        QTimer pauseTimer;
+        pauseTimer.setSingleShot(true);
+        if (abort)
+            QObject::connect(abort, &AbortController::aborted, &pauseTimer, [&pauseTimer] { pauseTimer.start(0); });
+        pauseTimer.start(pause);
+        co_await qCoro(&pauseTimer, &QTimer::timeout);
         if (!self)
             co_return answer;
+        if (abort && abort->isAborted())
+            co_return Answer::cancelled();
     }
 }
 
@@ -301,7 +323,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
         return ApiResult::fail(i18n::getErrorMessage(u"network_error"_s, lang), ApiResult::Failure::Network);
     };
 
-    Answer answer = co_await fetchWithRetry(netRequest, method, request.body);
+    Answer answer = co_await fetchWithRetry(netRequest, method, request.body, request.abort);
     if (!self)
         co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
     if (answer.status == 0) {
@@ -336,7 +358,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
             co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
         if (!renewed.isEmpty()) {
             netRequest.setRawHeader("Authorization", "Bearer " + renewed.toUtf8());
-            Answer repeat = co_await fetchWithRetry(netRequest, method, request.body);
+            Answer repeat = co_await fetchWithRetry(netRequest, method, request.body, request.abort);
             if (!self)
                 co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
             if (repeat.status == 0)
@@ -631,7 +653,7 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
                                answer.status == 401 ? ApiResult::Failure::Unauthorized : ApiResult::Failure::Service);
     };
 
-    Answer answer = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress);
+    Answer answer = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress, options.abort);
     if (!self)
         co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
     if (options.form)
@@ -650,7 +672,7 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
         co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
     if (!renewed.isEmpty()) {
         netRequest.setRawHeader("Authorization", "Bearer " + renewed.toUtf8());
-        Answer repeat = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress);
+        Answer repeat = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress, options.abort);
         if (!self)
             co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
         if (repeat.status == 0)

@@ -85,6 +85,8 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // A 404 answer gives a null result instead of a failure.
         bool nullOn404 = false;
+        // Stops the request, its retries and its pauses; it then fails as aborted.
+        QPointer<AbortController> abort;
     };
 
     explicit ApiClient(Config config, QObject *parent = nullptr);
@@ -126,6 +128,7 @@ public:
         // An upload of one raw block.
         std::optional<QByteArray> raw;
         std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+        QPointer<AbortController> abort;
     };
     // Sends data (JSON) or an upload without renewing first and without retries, within a
     // time limit (longer for uploads); a refusal renews once and sends again.
@@ -179,12 +182,14 @@ private:
     QCoro::Task<Outcome> perform(QString path, Request request);
     QCoro::Task<ApiResult> endSession(QString startToken);
     QCoro::Task<Answer> sendWith(QNetworkRequest request, Issue issue, std::chrono::milliseconds deadline,
-                                 std::function<void(qint64, qint64)> onUploadProgress);
+                                 std::function<void(qint64, qint64)> onUploadProgress,
+                                 QPointer<AbortController> abort);
     [[nodiscard]] static QByteArray jsonText(const QJsonValue &data);
     QCoro::Task<QString> runRefresh();
     QCoro::Task<Answer> send(QNetworkRequest request, QByteArray method, QByteArray body,
-                             std::chrono::milliseconds deadline);
-    QCoro::Task<Answer> fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body);
+                             std::chrono::milliseconds deadline, QPointer<AbortController> abort = {});
+    QCoro::Task<Answer> fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body,
+                                       QPointer<AbortController> abort);
     [[nodiscard]] bool onApiOrigin(const QUrl &url) const;
     [[nodiscard]] QString language() const;
     [[nodiscard]] qint64 now() const;

@@ -599,6 +599,32 @@ private Q_SLOTS:
         QCOMPARE(session.refreshToken().has_value(), kept);
     }
 
+    void apiBaseOverride()
+    {
+        const struct
+        {
+            const char *text;
+            const char *base; // empty: refused
+        } cases[] = {
+            {"https://api.example.com/api", "https://api.example.com/api"},
+            {"https://api.example.com/api/", "https://api.example.com/api"},
+            {"http://127.0.0.1:8000/api", "http://127.0.0.1:8000/api"},
+            {"http://[::1]:8000/api", "http://[::1]:8000/api"},
+            {"http://localhost:8000/api", "http://localhost:8000/api"},
+            {"http://api.example.com/api", ""},
+            {"http://127.0.0.1.example.com/api", ""},
+            {"ftp://127.0.0.1/api", ""},
+            {"https://user:pw@api.example.com/api", ""},
+            {"https://api.example.com/api?x=1", ""},
+            {"/api", ""},
+            {"", ""},
+        };
+        for (const auto &c : cases) {
+            const std::optional<QUrl> base = apiBaseFromText(c.text);
+            QCOMPARE(base ? base->toString() : QString(), QString(c.base));
+        }
+    }
+
     void renewalFailureForNetworkErrors()
     {
         using E = QNetworkReply::NetworkError;

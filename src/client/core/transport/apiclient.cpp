@@ -4,6 +4,7 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,6 +69,33 @@ QString fromJsonId(const QJsonValue &value)
 }
 
 } // namespace
+
+bool isTrustedTransport(const QUrl &url)
+{
+    if (url.scheme() == "https"_L1)
+        return true;
+    if (url.scheme() != "http"_L1)
+        return false;
+    const QString host = url.host();
+    if (host == "localhost"_L1)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+std::optional<QUrl> apiBaseFromText(const QString &text)
+{
+    QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !isTrustedTransport(url) || url.hasQuery()
+        || url.hasFragment() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    // Paths are appended to the base, so it must not end in "/".
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(path);
+    return url;
+}
 
 RenewalFailure renewalFailureForNetworkError(QNetworkReply::NetworkError error, bool deadlinePassed)
 {
@@ -171,7 +199,7 @@ QString ApiClient::language() const
 bool ApiClient::onApiOrigin(const QUrl &url) const
 {
     const QUrl &base = m_config.baseUrl;
-    return url.scheme() == base.scheme() && url.host() == base.host()
+    return isTrustedTransport(url) && url.scheme() == base.scheme() && url.host() == base.host()
            && url.port(url.scheme() == "https"_L1 ? 443 : 80) == base.port(base.scheme() == "https"_L1 ? 443 : 80);
 }
 
@@ -291,6 +319,15 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
     const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
     const QUrl url = absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
     const bool sessionHeaders = onApiOrigin(url);
+
+#ifdef QT_DEBUG
+    static const QLatin1String publicPaths[] = {"/auth/login"_L1, "/auth/signup"_L1, "/auth/refresh"_L1, "/auth/logout"_L1,
+                                                "/translate"_L1,  "/guides"_L1,      "/feedback"_L1,     "/landing/"_L1};
+    if (token.isEmpty()
+        && std::none_of(std::begin(publicPaths), std::end(publicPaths), [&path](QLatin1String p) { return path.contains(p); }))
+        qCWarning(lcApi).noquote() << "[API] Request without token – storage may have failed or user logged out"
+                                   << loggable(url);
+#endif
 
     QNetworkRequest netRequest(url);
     bool contentTypeSet = false;

@@ -29,6 +29,13 @@ namespace velko {
 class LocalStore;
 class SecureStore;
 
+// Whether a session may travel to this address: https, or plain http to this machine.
+[[nodiscard]] bool isTrustedTransport(const QUrl &url);
+
+// The API base from a development override (command line, environment): an absolute https
+// address, or http to a loopback address, without query or credentials. Nothing otherwise.
+[[nodiscard]] std::optional<QUrl> apiBaseFromText(const QString &text);
+
 // Why a renewal that got no answer failed. deadlinePassed: the renewal's own time limit
 // aborted it (Qt reports that as a cancellation).
 [[nodiscard]] RenewalFailure renewalFailureForNetworkError(QNetworkReply::NetworkError error, bool deadlinePassed);

@@ -548,6 +548,23 @@ private Q_SLOTS:
         QVERIFY(m_service->countSettles("GET /api/auth/profile 503", 1));
     }
 
+    // Shutting down with requests out must neither crash nor leave them to touch the client.
+    void clientGoesAwayWithRequestsOut()
+    {
+        Session session(m_service->apiBase());
+        session.signIn(*m_service);
+        m_service->arm({{"path", "/api/auth/profile"}, {"count", 2}, {"stall_ms", 300}, {"status", 401}});
+        m_service->arm({{"path", "/api/auth/refresh"}, {"stall_ms", 300}});
+        QObject context;
+        for (int i = 0; i < 2; ++i)
+            QCoro::connect(session.client->fetchWithAuth("/auth/profile"), &context, [](ApiResult) {});
+        QCoro::connect(session.client->streamWithAuth("/chat/stream", QJsonObject{}, {}), &context, [](ApiResult) {});
+        QTest::qWait(400); // the refusals are in, the renewal is out
+        session.client.reset();
+        // What is checked: nothing touches the deleted client while the answers come in.
+        QTest::qWait(500);
+    }
+
     void unreachableServiceIsANetworkFailure()
     {
         QTcpServer closed;

@@ -49,6 +49,26 @@ QString uploadTimeoutText()
     return u"Upload tager for lang tid (timeout efter 5 minutter). Prøv igen med mindre filer eller tjek din internetforbindelse."_s;
 }
 
+// Releases a reply once its coroutine is done with it. The network manager deletes its
+// replies itself when the client goes away first.
+class ReplyOwner
+{
+public:
+    explicit ReplyOwner(QNetworkReply *reply) : m_reply(reply) {}
+    ~ReplyOwner()
+    {
+        if (m_reply) {
+            m_reply->disconnect();
+            m_reply->deleteLater();
+        }
+    }
+    ReplyOwner(const ReplyOwner &) = delete;
+    ReplyOwner &operator=(const ReplyOwner &) = delete;
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
 bool isSuccess(int status)
 {
     return status >= 200 && status < 300;
@@ -225,7 +245,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::sendWith(QNetworkRequest request, Issu
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, onUploadProgress);
     if (abort)
         QObject::connect(abort, &AbortController::aborted, reply, &QNetworkReply::abort);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    const ReplyOwner owner(reply);
 
     // A total deadline, not a silence limit: a service that trickles must still end.
     auto deadlinePassed = std::make_shared<bool>(false);
@@ -756,10 +776,7 @@ QCoro::Task<ApiResult> ApiClient::streamWithAuth(QString path, QJsonValue body, 
 
     QNetworkReply *reply = m_network->post(request, jsonText(body));
     // The reader is released however the stream ends.
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
-        r->disconnect();
-        r->deleteLater();
-    });
+    const ReplyOwner owner(reply);
     if (abort)
         QObject::connect(abort, &AbortController::aborted, reply, &QNetworkReply::abort);
 

@@ -297,7 +297,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request
         if (abort)
             QObject::connect(abort, &AbortController::aborted, &pauseTimer, [&pauseTimer] { pauseTimer.start(0); });
         pauseTimer.start(pause);
-        co_await qCoro(&pauseTimer, &QTimer::timeout);
+        co_await qCoro(&pauseTimer).waitForTimeout();
         if (!self)
             co_return answer;
         if (abort && abort->isAborted())

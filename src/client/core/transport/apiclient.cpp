@@ -305,23 +305,45 @@ QCoro::Task<ApiClient::Answer> ApiClient::fetchWithRetry(QNetworkRequest request
     }
 }
 
+void ApiClient::SessionValues::applyTo(QNetworkRequest &request, bool sessionHeaders) const
+{
+    if (sessionHeaders) {
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        if (!tenantId.isEmpty())
+            request.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
+        if (!userId.isEmpty())
+            request.setRawHeader("X-User-ID", userId.toUtf8());
+    }
+    request.setRawHeader("X-Language", language.toUtf8());
+}
+
+QCoro::Task<std::optional<ApiClient::SessionValues>> ApiClient::readSession()
+{
+    const QPointer<ApiClient> self(this);
+    const QString tokenKey = StorageKeys::TOKEN;
+    const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
+    if (!self)
+        co_return std::nullopt;
+    SessionValues session;
+    session.token = stored.value_or(QString());
+    session.tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
+    session.userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
+    session.language = language();
+    co_return session;
+}
+
 QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request)
 {
     const QPointer<ApiClient> self(this);
     const quint64 generation = m_generation;
-    const QString tokenKey = StorageKeys::TOKEN;
 
-    QString token;
-    {
-        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
-        if (!self)
-            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
-        token = stored.value_or(QString());
-    }
+    const std::optional<SessionValues> session = co_await readSession();
+    if (!self || !session)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    QString token = session->token;
     const QString startToken = token;
-    const QString tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
-    const QString userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
-    const QString lang = language();
+    const QString lang = session->language;
 
     if (!token.isEmpty()) {
         bool isNumber = false;
@@ -361,15 +383,9 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
     }
     if (!contentTypeSet)
         netRequest.setRawHeader("Content-Type", "application/json");
-    if (sessionHeaders) {
-        if (!token.isEmpty())
-            netRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        if (!tenantId.isEmpty())
-            netRequest.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
-        if (!userId.isEmpty())
-            netRequest.setRawHeader("X-User-ID", userId.toUtf8());
-    }
-    netRequest.setRawHeader("X-Language", lang.toUtf8());
+    SessionValues sent = *session;
+    sent.token = token;
+    sent.applyTo(netRequest, sessionHeaders);
     const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method.toUpper();
 
     const auto sendFailure = [&lang](const Answer &answer) {
@@ -638,20 +654,14 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
 {
     const QPointer<ApiClient> self(this);
     const quint64 generation = m_generation;
-    const QString tokenKey = StorageKeys::TOKEN;
     const bool upload = bool(options.form) || options.raw.has_value();
 
-    QString token;
-    {
-        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
-        if (!self)
-            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
-        token = stored.value_or(QString());
-    }
+    const std::optional<SessionValues> session = co_await readSession();
+    if (!self || !session)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    QString token = session->token;
     const QString startToken = token;
-    const QString tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
-    const QString userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
-    const QString lang = language();
+    const QString lang = session->language;
 
     const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
     const QUrl url = absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
@@ -670,15 +680,9 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
     }
     if (!upload && !contentTypeSet)
         netRequest.setRawHeader("Content-Type", "application/json");
-    if (sessionHeaders) {
-        if (!token.isEmpty())
-            netRequest.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        if (!tenantId.isEmpty())
-            netRequest.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
-        if (!userId.isEmpty())
-            netRequest.setRawHeader("X-User-ID", userId.toUtf8());
-    }
-    netRequest.setRawHeader("X-Language", lang.toUtf8());
+    SessionValues sent = *session;
+    sent.token = token;
+    sent.applyTo(netRequest, sessionHeaders);
 
     // A form is consumed by the request that sends it, so each send builds its own.
     const QByteArray body = upload ? options.raw.value_or(QByteArray()) : jsonText(data);
@@ -745,29 +749,16 @@ QCoro::Task<ApiResult> ApiClient::streamWithAuth(QString path, QJsonValue body, 
                                                   QPointer<AbortController> abort)
 {
     const QPointer<ApiClient> self(this);
-    const QString tokenKey = StorageKeys::TOKEN;
-    QString token;
-    {
-        const StoreValue stored = co_await m_config.secureStorage->getItem(tokenKey);
-        if (!self)
-            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
-        token = stored.value_or(QString());
-    }
-    const QString tenantId = m_config.storage->getItemSync(StorageKeys::TENANT_ID).value_or(QString());
-    const QString userId = m_config.storage->getItemSync(StorageKeys::USER_ID).value_or(QString());
-    const QString lang = language();
+    const std::optional<SessionValues> session = co_await readSession();
+    if (!self || !session)
+        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
+    const QString lang = session->language;
 
     const QUrl url(m_config.baseUrl.toString() + path);
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Accept", "text/event-stream");
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (!tenantId.isEmpty())
-        request.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
-    if (!userId.isEmpty())
-        request.setRawHeader("X-User-ID", userId.toUtf8());
-    request.setRawHeader("X-Language", lang.toUtf8());
+    session->applyTo(request, true);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 

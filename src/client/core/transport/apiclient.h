@@ -184,6 +184,19 @@ private:
     struct Answer;
     struct Outcome;
 
+    // What every request carries of the session: read once at its start.
+    struct SessionValues
+    {
+        QString token;
+        QString tenantId;
+        QString userId;
+        QString language;
+        // Authorization and the account ids only where the session may go; the language always.
+        void applyTo(QNetworkRequest &request, bool sessionHeaders) const;
+    };
+    // Nothing when the client went away while the keychain answered.
+    QCoro::Task<std::optional<SessionValues>> readSession();
+
     using Issue = std::function<QNetworkReply *(QNetworkAccessManager &, const QNetworkRequest &)>;
 
     QCoro::Task<Outcome> perform(QString path, Request request);

@@ -418,17 +418,11 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
                                   ApiResult::Failure::Service);
     }
 
-    // 401: a request that straddled a sign-out must not renew the session it belonged to.
-    if (m_logoutInProgress || generation != m_generation)
-        co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
-
-    qCInfo(lcApi).noquote() << "[API] 401 received, attempting refresh via mutex";
     {
-        const QString renewed = co_await refreshAccessToken();
-        if (!self)
-            co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
-        if (m_logoutInProgress || generation != m_generation)
-            co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
+        const Renewal renewal = co_await renewAfterRefusal(generation, true);
+        if (renewal.failure)
+            co_return *renewal.failure;
+        const QString &renewed = renewal.token;
         if (!renewed.isEmpty()) {
             netRequest.setRawHeader("Authorization", "Bearer " + renewed.toUtf8());
             Answer repeat = co_await fetchWithRetry(netRequest, method, request.body, request.abort);
@@ -454,6 +448,22 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
 }
 
 // A refused session that cannot be renewed.
+QCoro::Task<ApiClient::Renewal> ApiClient::renewAfterRefusal(quint64 generation, bool announce)
+{
+    const QPointer<ApiClient> self(this);
+    // A request that straddled a sign-out must not renew the session it belonged to.
+    if (m_logoutInProgress || generation != m_generation)
+        co_return Renewal{ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized), {}};
+    if (announce)
+        qCInfo(lcApi).noquote() << "[API] 401 received, attempting refresh via mutex";
+    QString renewed = co_await refreshAccessToken();
+    if (!self)
+        co_return Renewal{ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted), {}};
+    if (m_logoutInProgress || generation != m_generation)
+        co_return Renewal{ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized), {}};
+    co_return Renewal{std::nullopt, renewed};
+}
+
 QCoro::Task<ApiResult> ApiClient::endSession(QString startToken)
 {
     const QPointer<ApiClient> self(this);
@@ -724,13 +734,10 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
     if (answer.status != 401 || !sessionHeaders)
         co_return result(answer);
 
-    if (m_logoutInProgress || generation != m_generation)
-        co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
-    const QString renewed = co_await refreshAccessToken();
-    if (!self)
-        co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
-    if (m_logoutInProgress || generation != m_generation)
-        co_return ApiResult::fail(u"Logout in progress"_s, ApiResult::Failure::Unauthorized);
+    const Renewal renewal = co_await renewAfterRefusal(generation, false);
+    if (renewal.failure)
+        co_return *renewal.failure;
+    const QString &renewed = renewal.token;
     if (!renewed.isEmpty()) {
         netRequest.setRawHeader("Authorization", "Bearer " + renewed.toUtf8());
         Answer repeat = co_await sendWith(netRequest, issue, deadline, options.onUploadProgress, options.abort);

@@ -201,6 +201,15 @@ private:
 
     QCoro::Task<Outcome> perform(QString path, Request request);
     QCoro::Task<ApiResult> endSession(QString startToken);
+    // The renewal after a 401 for a request begun in `generation`: the new token (empty when
+    // none came), or the failure that ends the request because a sign-out began or the
+    // client went away.
+    struct Renewal
+    {
+        std::optional<ApiResult> failure;
+        QString token;
+    };
+    QCoro::Task<Renewal> renewAfterRefusal(quint64 generation, bool announce);
     QCoro::Task<Answer> sendWith(QNetworkRequest request, Issue issue, std::chrono::milliseconds deadline,
                                  std::function<void(qint64, qint64)> onUploadProgress,
                                  QPointer<AbortController> abort);

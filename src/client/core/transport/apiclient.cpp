@@ -1,4 +1,5 @@
 #include "apiclient.h"
+#include "jsontext.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -651,13 +652,7 @@ QCoro::Task<ApiResult> ApiClient::patch(QString path, QJsonValue data, Request r
 
 QByteArray ApiClient::jsonText(const QJsonValue &data)
 {
-    if (data.isObject())
-        return QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
-    if (data.isArray())
-        return QJsonDocument(data.toArray()).toJson(QJsonDocument::Compact);
-    // A scalar: its JSON text without the array around it.
-    QByteArray wrapped = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact);
-    return wrapped.mid(1, wrapped.size() - 2);
+    return jsontext::serializeUtf8(data);
 }
 
 QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOptions options)

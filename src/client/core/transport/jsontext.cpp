@@ -90,12 +90,20 @@ std::optional<QJsonObject> parseObject(QByteArrayView json, QString *errorText)
     return document.object();
 }
 
+QByteArray serializeUtf8(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    // A document holds only objects and arrays: wrap a scalar and take "[" and "]" off.
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
 QString serialize(const QJsonValue &value)
 {
-    const auto array = QJsonArray{value};
-    const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Compact);
-    // "[" + value + "]"
-    return QString::fromUtf8(text.constData() + 1, text.size() - 2);
+    return QString::fromUtf8(serializeUtf8(value));
 }
 
 QString toText(const QJsonValue &value)

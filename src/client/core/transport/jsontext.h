@@ -20,6 +20,7 @@ namespace velko::jsontext {
 
 // Compact JSON text of a value; a string gives its quoted form.
 [[nodiscard]] QString serialize(const QJsonValue &value);
+[[nodiscard]] QByteArray serializeUtf8(const QJsonValue &value);
 
 // A value as message text: strings as they are, everything else as JSON text.
 [[nodiscard]] QString toText(const QJsonValue &value);

@@ -21,6 +21,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "api.h"
+#include "apiclient.h"
 #include "app/host.h"
 #include "identity.h"
 #include "bridge/bridge.h"
@@ -192,17 +194,44 @@ int main(int argc, char *argv[])
     velko::HostConnection connection(host.bridge());
     velko::HostConnectionForeign::instance = &connection;
 
+    // Where the service is: the build's address, or for development and tests one given on
+    // the command line or in the environment (never a session over plain http elsewhere).
+    QUrl apiBase(QString::fromUtf8(VELKO_API_BASE_DEFAULT));
+    {
+        const qsizetype at = args.indexOf(QLatin1String("--api-base"));
+        const QString override = at > 0 ? args.value(at + 1) : qEnvironmentVariable("VELKO_API_BASE");
+        if (!override.isEmpty()) {
+            const std::optional<QUrl> given = velko::apiBaseFromText(override);
+            if (!given) {
+                qCCritical(velko::lcHost).noquote()
+                    << QStringLiteral("The API base must be an https address, or http to this machine: ") + override;
+                return 2;
+            }
+            apiBase = *given;
+        }
+        qCInfo(velko::lcHost).noquote() << QStringLiteral("API base: ") + apiBase.toString();
+    }
+
     // The client's storage and preferences, before the first screen.
     velko::LocalStore plain(velko::LocalStore::defaultPath());
     velko::SecureStore secure(std::make_unique<velko::KeychainSecretBackend>());
+    velko::LanguageManager *languageManager = nullptr; // built below, read by the client when sending
+    velko::ApiClient::Config apiConfig;
+    apiConfig.baseUrl = apiBase;
+    apiConfig.storage = &plain;
+    apiConfig.secureStorage = &secure;
+    apiConfig.getLanguage = [&languageManager] { return languageManager ? languageManager->language() : QString(); };
+    velko::ApiClient apiClient(std::move(apiConfig));
+    velko::Api api(apiClient);
     velko::CacheStorage cacheStorage(&plain);
     velko::DataCache dataCache(&cacheStorage);
     QCoro::connect(velko::migrateSecrets(plain, secure), &app, [] {});
     QCoro::connect(velko::applyStartAppearance(&plain, host.bridge()), &app, [] {});
-    const velko::PreferencesContext preferences{&plain, &secure, nullptr, host.bridge()};
+    const velko::PreferencesContext preferences{&plain, &secure, &api, host.bridge()};
     velko::PortalSystemTheme systemTheme;
     velko::ThemeManager theme(preferences, &systemTheme);
     velko::LanguageManager language(preferences, QLocale::system().uiLanguages());
+    languageManager = &language;
     velko::AppModeManager appMode(preferences);
     velko::ThemeForeign::instance = &theme;
     velko::LanguageForeign::instance = &language;
@@ -212,8 +241,8 @@ int main(int argc, char *argv[])
     // QML), other Danish texts through the run-time translation.
     velko::i18n::DictionaryTranslator translator;
     QCoreApplication::installTranslator(&translator);
-    velko::i18n::TranslationService translation(&plain, [](QStringList, QString) -> QCoro::Task<velko::ApiResult> {
-        co_return velko::ApiResult::fail(QString::fromLatin1("not initialized"), velko::ApiResult::Failure::Network);
+    velko::i18n::TranslationService translation(&plain, [&api](QStringList texts, QString targetLanguage) {
+        return api.translate(std::move(texts), QStringLiteral("da"), std::move(targetLanguage));
     });
     QQmlEngine *engine = nullptr; // set once the scene exists
     const auto followLanguage = [&] {
@@ -273,6 +302,9 @@ int main(int argc, char *argv[])
     }
 
     const int code = app.exec();
+    // Requests still out end now, while everything they report to still exists.
+    apiClient.shutdown();
+    languageManager = nullptr;
     // The scene binds to the connection: let it go first.
     host.dropClientScene();
     return code;

@@ -19,6 +19,8 @@ class TestResponses : public QObject
 private Q_SLOTS:
     void errorMessage_data();
     void errorMessage();
+    void detailOrMessage_data();
+    void detailOrMessage();
     void errorTextIsMappedOnce_data();
     void errorTextIsMappedOnce();
     void successBody_data();
@@ -74,6 +76,26 @@ void TestResponses::errorMessage()
     const ErrorBodyMessage result = extractErrorMessage(body, status, statusText);
     QTEST(result.message, "message");
     QTEST(!result.parseError.isEmpty(), "parseFailed");
+}
+
+// Uploads and sign-in read only `detail` and `message`; anything else is the status text.
+void TestResponses::detailOrMessage_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("detail") << QByteArray(R"({"detail":"For stor fil","message":"m"})") << "For stor fil";
+    QTest::newRow("detail object with message") << QByteArray(R"({"detail":{"message":"Kvote"}})") << "Kvote";
+    QTest::newRow("message") << QByteArray(R"({"message":"Email taken"})") << "Email taken";
+    QTest::newRow("error is not read") << QByteArray(R"({"error":"e"})") << "API error: Bad Request";
+    QTest::newRow("not JSON: the body") << QByteArray("<h1>502</h1>") << "<h1>502</h1>";
+    QTest::newRow("empty") << QByteArray() << "API error: Bad Request";
+}
+
+void TestResponses::detailOrMessage()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+    QCOMPARE(velko::detailOrMessage(body, u"Bad Request"), expected);
 }
 
 void TestResponses::errorTextIsMappedOnce_data()

@@ -195,7 +195,32 @@ ApiClient::ApiClient(Config config, QObject *parent)
     scheduleTokenRefresh();
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    shutdown();
+}
+
+void ApiClient::shutdown()
+{
+    m_closed = true;
+    m_refreshTimer.stop();
+    if (!m_network)
+        return;
+    // Aborting finishes each reply at once, so every waiting request ends now, while the
+    // client still exists, instead of waiting forever on a reply deleted with it.
+    const QList<QNetworkReply *> replies = m_network->findChildren<QNetworkReply *>();
+    QList<QPointer<QNetworkReply>> pending(replies.begin(), replies.end());
+    for (const QPointer<QNetworkReply> &reply : std::as_const(pending)) {
+        if (reply && !reply->isFinished())
+            reply->abort();
+    }
+}
+
+QUrl ApiClient::urlFor(const QString &path) const
+{
+    const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
+    return absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
+}
 
 qint64 ApiClient::now() const
 {
@@ -237,7 +262,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::sendWith(QNetworkRequest request, Issu
                                                    std::function<void(qint64, qint64)> onUploadProgress,
                                                    QPointer<AbortController> abort)
 {
-    if (abort && abort->isAborted())
+    if (m_closed || (abort && abort->isAborted()))
         co_return Answer::cancelled();
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -359,8 +384,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
         }
     }
 
-    const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
-    const QUrl url = absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
+    const QUrl url = urlFor(path);
     const bool sessionHeaders = onApiOrigin(url);
 
 #ifdef QT_DEBUG
@@ -668,8 +692,7 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
     const QString startToken = token;
     const QString lang = session->language;
 
-    const bool absolute = path.startsWith("http://"_L1) || path.startsWith("https://"_L1);
-    const QUrl url = absolute ? QUrl(path) : QUrl(m_config.baseUrl.toString() + path);
+    const QUrl url = urlFor(path);
     const bool sessionHeaders = onApiOrigin(url);
 
     QNetworkRequest netRequest(url);
@@ -702,7 +725,8 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
     };
     const std::chrono::milliseconds deadline = upload ? m_uploadDeadline : m_postDeadline;
     if (options.form)
-        qCInfo(lcApi).noquote() << "[API] Starting upload request:" << loggable(url) << "time limit" << deadline.count() << "ms";
+        qCInfo(lcApi).noquote() << "[API] Starting upload request:" << loggable(url) << "body: multipart form, size:"
+                                << options.uploadBytes << "bytes, time limit:" << deadline.count() << "ms";
 
     const auto sendFailure = [&lang, upload](const Answer &answer) {
         if (answer.cancelledByCaller())
@@ -715,7 +739,7 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
         if (isSuccess(answer.status))
             return ApiResult::success(
                 successBodyValue(answer.status, answer.contentType, answer.contentLength, answer.body));
-        return ApiResult::fail(errorBodyText(answer.body, answer.status, answer.statusText, lang),
+        return ApiResult::fail(i18n::mapErrorMessage(detailOrMessage(answer.body, answer.statusText), lang),
                                answer.status == 401 ? ApiResult::Failure::Unauthorized : ApiResult::Failure::Service);
     };
 
@@ -723,7 +747,8 @@ QCoro::Task<ApiResult> ApiClient::post(QString path, QJsonValue data, PostOption
     if (!self)
         co_return ApiResult::fail(u"API client destroyed"_s, ApiResult::Failure::Aborted);
     if (options.form)
-        qCInfo(lcApi).noquote() << "[API] Upload request response:" << answer.status;
+        qCInfo(lcApi).noquote() << "[API] Upload request response:" << answer.status << "type:" << answer.contentType
+                                << "length:" << answer.contentLength;
     if (answer.status == 0)
         co_return sendFailure(answer);
     if (answer.status != 401 || !sessionHeaders)
@@ -764,7 +789,7 @@ QCoro::Task<ApiResult> ApiClient::streamWithAuth(QString path, QJsonValue body, 
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
-    if (abort && abort->isAborted())
+    if (m_closed || (abort && abort->isAborted()))
         co_return ApiResult::fail(i18n::mapErrorMessage(u"aborted"_s, lang), ApiResult::Failure::Aborted);
 
     QNetworkReply *reply = m_network->post(request, jsonText(body));
@@ -828,6 +853,58 @@ QCoro::Task<ApiResult> ApiClient::streamWithAuth(QString path, QJsonValue body, 
     if (parser.state() == EventStreamParser::State::Failed)
         co_return ApiResult::fail(parser.errorText(), ApiResult::Failure::Service);
     co_return ApiResult::success(parser.lastMetadata());
+}
+
+QCoro::Task<ApiClient::DirectResponse> ApiClient::fetchDirect(QString path, DirectRequest request)
+{
+    const QPointer<ApiClient> self(this);
+    const QUrl url = urlFor(path);
+    QNetworkRequest netRequest(url);
+    if (request.json && !request.form)
+        netRequest.setRawHeader("Content-Type", "application/json");
+    if (request.withToken && onApiOrigin(url)) {
+        const std::optional<SessionValues> session = co_await readSession();
+        if (!self || !session) {
+            DirectResponse gone;
+            gone.failure = ApiResult::Failure::Aborted;
+            gone.errorText = u"API client destroyed"_s;
+            co_return gone;
+        }
+        if (!session->token.isEmpty())
+            netRequest.setRawHeader("Authorization", "Bearer " + session->token.toUtf8());
+        if (!session->tenantId.isEmpty())
+            netRequest.setRawHeader("X-Tenant-ID", session->tenantId.toUtf8());
+    }
+
+    const Issue issue = [method = request.method, body = request.json.value_or(QByteArray()),
+                         form = request.form](QNetworkAccessManager &network, const QNetworkRequest &prepared) {
+        if (form) {
+            QHttpMultiPart *parts = form();
+            QNetworkReply *reply = network.sendCustomRequest(prepared, method, parts);
+            parts->setParent(reply);
+            return reply;
+        }
+        return network.sendCustomRequest(prepared, method, body);
+    };
+    const Answer answer = co_await sendWith(netRequest, issue, request.deadline, request.onUploadProgress, request.abort);
+    DirectResponse response;
+    response.status = answer.status;
+    response.statusText = answer.statusText;
+    response.body = answer.body;
+    response.contentType = answer.contentType;
+    response.contentLength = answer.contentLength;
+    response.errorText = answer.errorText;
+    if (answer.status == 0) {
+        if (answer.cancelledByCaller())
+            response.failure = ApiResult::Failure::Aborted;
+        else if (answer.deadlinePassed || answer.error == QNetworkReply::TimeoutError)
+            response.failure = ApiResult::Failure::Timeout;
+        else
+            response.failure = ApiResult::Failure::Network;
+        qCWarning(lcApi).noquote() << "[API] Request failed without an answer:" << request.method << loggable(url)
+                                   << answer.errorText;
+    }
+    co_return response;
 }
 
 void ApiClient::storeTokenExpiry(qint64 seconds)

@@ -135,6 +135,8 @@ public:
         // An upload of one raw block.
         std::optional<QByteArray> raw;
         std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+        // The size of the form's files and texts, for the log (-1: unknown).
+        qint64 uploadBytes = -1;
         QPointer<AbortController> abort;
     };
     // Sends data (JSON) or an upload without renewing first and without retries, within a
@@ -147,6 +149,49 @@ public:
     // No renewal on this path: a refused stream fails like any other status.
     QCoro::Task<ApiResult> streamWithAuth(QString path, QJsonValue body, EventStreamParser::Handlers handlers,
                                           QPointer<AbortController> abort = {});
+
+    // A plain request to the base address plus path, outside the session: no renewal, no
+    // retries, no session headers unless asked for (then only "Authorization" and
+    // "X-Tenant-ID", and only to the service's own origin). For sign-in, public pages and
+    // the uploads that the service accepts outside the session's usual headers.
+    struct DirectRequest
+    {
+        QByteArray method = QByteArrayLiteral("GET");
+        // JSON text; sent with "Content-Type: application/json" unless a form is given.
+        std::optional<QByteArray> json;
+        // A multipart upload, built anew for each send.
+        std::function<QHttpMultiPart *()> form;
+        bool withToken = false;
+        std::function<void(qint64 sent, qint64 total)> onUploadProgress;
+        // 0: none.
+        std::chrono::milliseconds deadline{0};
+        QPointer<AbortController> abort;
+    };
+    struct DirectResponse
+    {
+        // 0: no answer came; then `failure` says why and `errorText` is the network layer's.
+        int status = 0;
+        QString statusText;
+        QByteArray body;
+        QByteArray contentType;
+        QByteArray contentLength;
+        ApiResult::Failure failure = ApiResult::Failure::None;
+        QString errorText;
+        [[nodiscard]] bool answered() const { return status != 0; }
+        [[nodiscard]] bool success() const { return status >= 200 && status < 300; }
+    };
+    QCoro::Task<DirectResponse> fetchDirect(QString path, DirectRequest request);
+
+    // The language requests are sent in.
+    [[nodiscard]] QString language() const;
+    [[nodiscard]] SecureStore *secureStorage() const { return m_config.secureStorage; }
+
+    // Stops every request in flight and refuses new ones; waiting callers get "aborted".
+    // Runs when the client goes away, so that no caller waits on a reply that never ends.
+    void shutdown();
+
+    // Test hook: the network layer requests go through (owned by the caller).
+    void setNetworkAccessManager(QNetworkAccessManager *network) { m_network = network; }
 
     // Trades the stored refresh token for a new access token; callers that ask while a
     // renewal runs share its result. Null when no token came.
@@ -220,7 +265,7 @@ private:
     QCoro::Task<Answer> fetchWithRetry(QNetworkRequest request, QByteArray method, QByteArray body,
                                        QPointer<AbortController> abort);
     [[nodiscard]] bool onApiOrigin(const QUrl &url) const;
-    [[nodiscard]] QString language() const;
+    [[nodiscard]] QUrl urlFor(const QString &path) const;
     [[nodiscard]] qint64 now() const;
 
     Config m_config;
@@ -228,6 +273,7 @@ private:
     QTimer m_refreshTimer;
     bool m_refreshInFlight = false;
     bool m_logoutInProgress = false;
+    bool m_closed = false;
     quint64 m_generation = 0;
     std::optional<RenewalFailure> m_lastRenewalFailure;
     std::chrono::milliseconds m_retryPauseBase{1000};

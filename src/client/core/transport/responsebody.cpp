@@ -72,6 +72,27 @@ ErrorBodyMessage extractErrorMessage(QByteArrayView body, int status, QStringVie
     return {QStringLiteral("API error: ") + QString::number(status) + u' ' + reason, {}};
 }
 
+QString detailOrMessage(QByteArrayView body, QStringView statusText)
+{
+    const QByteArrayView bytes = jsontext::withoutBom(body);
+    const QString fallback = QStringLiteral("API error: ") + statusText;
+    if (isBlank(bytes))
+        return fallback;
+    const std::optional<QJsonValue> parsed = jsontext::parse(bytes);
+    if (!parsed)
+        return QString::fromUtf8(bytes);
+    if (!parsed->isObject())
+        return fallback;
+    const QJsonObject object = parsed->toObject();
+    const QJsonValue detail = object.value(QLatin1StringView("detail"));
+    if (detail.isObject()) {
+        const QString inner = firstGiven(detail.toObject(), {QLatin1StringView("message")});
+        return inner.isNull() ? jsontext::serialize(detail) : inner;
+    }
+    const QString given = firstGiven(object, {QLatin1StringView("detail"), QLatin1StringView("message")});
+    return given.isNull() ? fallback : given;
+}
+
 QString errorBodyText(QByteArrayView body, int status, QStringView statusText, QStringView language)
 {
     return i18n::mapErrorMessage(extractErrorMessage(body, status, statusText).message, language);

@@ -23,6 +23,11 @@ struct ErrorBodyMessage
 [[nodiscard]] QString errorBodyText(QByteArrayView body, int status, QStringView statusText,
                                     QStringView language = u"da");
 
+// The message of a failed answer where only "detail" and "message" count: a JSON object's
+// `detail`, else its `message`, else "API error: <status text>"; a body that is not JSON is
+// the message itself. Not mapped to a user text.
+[[nodiscard]] QString detailOrMessage(QByteArrayView body, QStringView statusText);
+
 // The result of an answer with a success status: its JSON (any value), or null when it has
 // no JSON to give — 204, an empty 201, "Content-Length: 0", a type other than JSON, an
 // empty or blank body, or text that does not parse. Header values as received; an absent

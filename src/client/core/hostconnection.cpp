@@ -25,6 +25,7 @@ HostConnection::HostConnection(Bridge *bridge, QObject *parent)
             m_route = payload.toString();
             Q_EMIT routeChanged();
         }
+        Q_EMIT navigateRequested(payload.toString());
     });
     on(QStringLiteral("app-action"), [this](const QJsonValue &payload) {
         m_lastEvent = QStringLiteral("app-action ") + payload.toString();

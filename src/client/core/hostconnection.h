@@ -13,8 +13,8 @@ namespace velko {
 class Bridge;
 
 // The client's end of the command bridge: it follows the host's events and offers the host's
-// commands to the screens. The frame's router builds on it; until then it keeps the current
-// route itself.
+// commands to the screens. The frame's router follows its navigation requests; `route` keeps
+// the last one for scenes without a router.
 class HostConnection : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,9 @@ Q_SIGNALS:
     void routeChanged();
     void lastEventChanged();
     void versionChanged();
+    // A menu or tray entry asks for a route; sent for every event, also when
+    // the path equals the last one (the client may have moved on in between).
+    void navigateRequested(const QString &path);
     void actionRequested(const QString &action);
     void deepLinkReceived(const QString &address);
 

@@ -35,6 +35,7 @@ private Q_SLOTS:
         QTest::newRow("common texts") << "common" << 58;
         QTest::newRow("shared error texts") << "errors" << 42;
         QTest::newRow("error-message table") << "errorMessages" << 19;
+        QTest::newRow("sign-in screen") << "login" << 39;
         QTest::newRow("menu and tray texts") << "menu" << 25;
         QTest::newRow("page titles, sidebar and offline banner") << "navigation" << 10;
     }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velko {
+
+class ApiClient;
+class DataCache;
+class LocalStore;
+class SecureStore;
+
+// What a sign-in hands back and the client keeps.
+struct SessionTokens
+{
+    QString token;
+    QString tenantId;
+    QString userId;
+    QString refreshToken;
+    // Seconds the access token lives, when the answer said.
+    std::optional<qint64> expiresIn;
+};
+
+// The stored session: written only whole, ended on this machine only.
+class Session
+{
+public:
+    struct Stores
+    {
+        LocalStore *plain = nullptr;
+        SecureStore *secure = nullptr;
+        DataCache *cache = nullptr;
+        ApiClient *client = nullptr; // arms the renewal timer for an expiry
+    };
+    explicit Session(Stores stores) : m_stores(stores) {}
+
+    // Stores the tokens, ids and (when given) the expiry; gives whether the refresh token
+    // reads back, for the log.
+    QCoro::Task<bool> store(SessionTokens tokens);
+
+    // Ends the session here: the data cache, the plain store and the secrets go. Nothing
+    // is sent to the service. `beforeClearing` runs first (the sidebar resets the
+    // synchronisation status there).
+    QCoro::Task<> signOut(std::function<void()> beforeClearing = {});
+
+private:
+    Stores m_stores;
+};
+
+} // namespace velko

@@ -11,6 +11,8 @@
 #include "commandpalette.h"
 #include "connectivity.h"
 #include "framecontroller.h"
+#include "headercontroller.h"
+#include "notificationcenter.h"
 #include "pagetitles.h"
 #include "qmlsingletons.h"
 #include "router.h"
@@ -117,6 +119,28 @@ struct ConnectivityForeign
 public:
     static Connectivity *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
     static inline QPointer<Connectivity> instance;
+};
+
+struct NotificationCenterForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::NotificationCenter)
+    QML_NAMED_ELEMENT(NotificationCenter)
+    QML_SINGLETON
+public:
+    static NotificationCenter *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<NotificationCenter> instance;
+};
+
+struct HeaderControllerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::HeaderController)
+    QML_NAMED_ELEMENT(HeaderController)
+    QML_SINGLETON
+public:
+    static HeaderController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<HeaderController> instance;
 };
 
 } // namespace velko

@@ -26,7 +26,6 @@ class Bridge;
 class SignInController : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
 
     Q_PROPERTY(bool createMode READ createMode NOTIFY createModeChanged)
     Q_PROPERTY(QString email MEMBER m_email NOTIFY formChanged)

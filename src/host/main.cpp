@@ -21,28 +21,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "api.h"
 #include "apiclient.h"
 #include "app/host.h"
+#include "client.h"
 #include "identity.h"
 #include "bridge/bridge.h"
 #include "deeplinks/deeplinks.h"
 #include "log/hostlog.h"
 #include "hostconnection.h"
-#include "i18n/dictionarytranslator.h"
-#include "i18n/translationservice.h"
-#include "preferences/appmode.h"
-#include "preferences/language.h"
 #include "preferences/systemtheme.h"
-#include "preferences/theme.h"
-#include "qmlsingletons.h"
-#include "storage/cachestorage.h"
-#include "storage/datacache.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 
 Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 
 namespace {
 
@@ -212,51 +206,26 @@ int main(int argc, char *argv[])
         qCInfo(velko::lcHost).noquote() << QStringLiteral("API base: ") + apiBase.toString();
     }
 
-    // The client's storage and preferences, before the first screen.
+    // The client's stores, then everything behind its screens.
     velko::LocalStore plain(velko::LocalStore::defaultPath());
     velko::SecureStore secure(std::make_unique<velko::KeychainSecretBackend>());
-    velko::LanguageManager *languageManager = nullptr; // built below, read by the client when sending
-    velko::ApiClient::Config apiConfig;
-    apiConfig.baseUrl = apiBase;
-    apiConfig.storage = &plain;
-    apiConfig.secureStorage = &secure;
-    apiConfig.getLanguage = [&languageManager] { return languageManager ? languageManager->language() : QString(); };
-    velko::ApiClient apiClient(std::move(apiConfig));
-    velko::Api api(apiClient);
-    velko::CacheStorage cacheStorage(&plain);
-    velko::DataCache dataCache(&cacheStorage);
-    QCoro::connect(velko::migrateSecrets(plain, secure), &app, [] {});
-    QCoro::connect(velko::applyStartAppearance(&plain, host.bridge()), &app, [] {});
-    const velko::PreferencesContext preferences{&plain, &secure, &api, host.bridge()};
     velko::PortalSystemTheme systemTheme;
-    velko::ThemeManager theme(preferences, &systemTheme);
-    velko::LanguageManager language(preferences, QLocale::system().uiLanguages());
-    languageManager = &language;
-    velko::AppModeManager appMode(preferences);
-    velko::ThemeForeign::instance = &theme;
-    velko::LanguageForeign::instance = &language;
-    velko::AppModeForeign::instance = &appMode;
-
-    // Texts follow the language: the dictionaries through the translator (qsTranslate in
-    // QML), other Danish texts through the run-time translation.
-    velko::i18n::DictionaryTranslator translator;
-    QCoreApplication::installTranslator(&translator);
-    velko::i18n::TranslationService translation(&plain, [&api](QStringList texts, QString targetLanguage) {
-        return api.translate(std::move(texts), QStringLiteral("da"), std::move(targetLanguage));
-    });
+    velko::Client::Options clientOptions;
+    clientOptions.apiBase = apiBase;
+    clientOptions.bridge = host.bridge();
+    clientOptions.host = &connection;
+    clientOptions.plain = &plain;
+    clientOptions.secure = &secure;
+    clientOptions.systemTheme = &systemTheme;
+    clientOptions.systemLanguages = QLocale::system().uiLanguages();
+    velko::Client client(std::move(clientOptions));
+    client.registerSingletons();
     QQmlEngine *engine = nullptr; // set once the scene exists
-    const auto followLanguage = [&] {
-        translator.setLanguage(language.language());
-        translation.setLanguage(language.language());
+    QObject::connect(&client, &velko::Client::languageApplied, &app, [&engine] {
         if (engine)
             engine->retranslate();
-    };
-    QObject::connect(&language, &velko::LanguageManager::languageChanged, &app, followLanguage);
-    followLanguage();
-
-    QCoro::connect(theme.load(), &app, [] {});
-    QCoro::connect(language.load(), &app, [] {});
-    QCoro::connect(appMode.load(), &app, [] {});
+    });
+    QCoro::connect(client.start(), &app, [] {});
 
     auto *view = new QQuickView;
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -264,13 +233,22 @@ int main(int argc, char *argv[])
     view->setColor(QColor(0xF7, 0xF7, 0xF8));
     view->setSource(QUrl(QStringLiteral("qrc:/Velko/Frame/Root.qml")));
     if (view->status() == QQuickView::Error) {
-        for (const auto &e : view->errors())
+        // The window still opens and says what went wrong instead of vanishing.
+        QStringList errors;
+        for (const auto &e : view->errors()) {
             qCCritical(velko::lcHost).noquote() << e.toString();
-        delete view;
-        return 1;
+            errors.append(e.toString());
+        }
+        view->setInitialProperties({{QStringLiteral("details"), errors.join(QLatin1Char('\n'))}});
+        view->setSource(QUrl(QStringLiteral("qrc:/Velko/Frame/RenderError.qml")));
     }
     engine = view->engine();
     host.setClientScene(view);
+    // The palette's "reload" builds the scene anew; the client's state stays.
+    QObject::connect(&client, &velko::Client::reloadRequested, view, [view] {
+        view->engine()->clearComponentCache();
+        view->setSource(view->source());
+    });
     host.deliverLaunchAddresses(launchAddresses);
 
     // Measurement and picture modes: report the first rendered frame, optionally save the
@@ -303,8 +281,7 @@ int main(int argc, char *argv[])
 
     const int code = app.exec();
     // Requests still out end now, while everything they report to still exists.
-    apiClient.shutdown();
-    languageManager = nullptr;
+    client.shutdown();
     // The scene binds to the connection: let it go first.
     host.dropClientScene();
     return code;

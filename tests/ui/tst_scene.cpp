@@ -1,5 +1,5 @@
-// The client's scene offscreen: host events reach it, it renders without a QML warning,
-// and the warning gate itself catches what it must.
+// Preferences reach QML, and the warning gate that every scene test relies on catches
+// what it must.
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -28,42 +28,6 @@ class TestScene : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void hostEventsReachTheScene()
-    {
-        Bridge bridge;
-        HostConnection connection(&bridge);
-        HostConnectionForeign::instance = &connection;
-        LocalStore plain(QStringLiteral(":memory:"));
-        SecureStore secure(std::make_unique<MemorySecretBackend>());
-        SystemTheme system;
-        ThemeManager theme({&plain, &secure, nullptr, nullptr}, &system);
-        ThemeForeign::instance = &theme;
-        QQuickView view;
-        test::QmlWarningGate gate(view.engine());
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1200, 800);
-        view.setSource(QUrl(QStringLiteral("qrc:/Velko/Frame/Root.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-
-        auto *route = view.rootObject()->findChild<QObject *>(QStringLiteral("routeLabel"));
-        auto *event = view.rootObject()->findChild<QObject *>(QStringLiteral("eventLabel"));
-        QVERIFY(route && event);
-        QCOMPARE(route->property("text").toString(), QStringLiteral("/login"));
-
-        bridge.emitEvent(QStringLiteral("navigate-to"), QStringLiteral("/inbox"));
-        QTRY_COMPARE(route->property("text").toString(), QStringLiteral("/inbox"));
-        bridge.emitEvent(QStringLiteral("deep-link"), QStringLiteral("velko://oauth-callback/microsoft?token=SECRET"));
-        QTRY_COMPARE(event->property("text").toString(), QStringLiteral("deep-link velko://oauth-callback/microsoft"));
-        bridge.emitEvent(QStringLiteral("app-action"), QStringLiteral("toggle-sidebar"));
-        QTRY_COMPARE(event->property("text").toString(), QStringLiteral("app-action toggle-sidebar"));
-
-        QVERIFY(test::waitForFrame(&view));
-        QVERIFY(test::renderToPng(&view, QStringLiteral(VELKO_SCREENSHOT_DIR "/placeholder.png")));
-        VELKO_VERIFY_NO_QML_WARNINGS(gate);
-    }
-
     void preferencesReachQml()
     {
         LocalStore plain(QStringLiteral(":memory:"));

@@ -1,49 +1,49 @@
 import QtQuick
 import Velko.Core
+import Velko.Ui
+import Velko.Frame // the module's C++ types are not seen through the implicit directory import
+import Velko.Session
 
-// The scene the host shows until the real frame arrives: proof that routes and host events
-// reach the client.
+// The client's scene: the dark background until the session check ends, then the sign-in
+// screen or the signed-in frame, with the toasts and the splash above both.
 Rectangle {
     id: root
-    color: Theme.isDark ? "#0B0B0E" : "#F7F7F8"
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 12
+    // The router has its first route once the session check ended.
+    readonly property bool sessionChecked: Router.path.length > 0
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Velko"
-            font.family: "Inter"
-            font.pixelSize: 28
-            font.weight: Font.DemiBold
-            color: Theme.isDark ? "#F4F4F5" : "#18181B"
+    color: Tokens.colors.bg
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !root.sessionChecked
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#0B0B0E" }
+            GradientStop { position: 1; color: "#1E1B4B" }
         }
-        Text {
-            objectName: "routeLabel"
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: Host.route
-            font.family: "Inter"
-            font.pixelSize: 16
-            color: Theme.isDark ? "#818CF8" : "#4F46E5"
-        }
-        Text {
-            objectName: "eventLabel"
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: Host.lastEvent.length > 0 ? Host.lastEvent : "—"
-            font.family: "Inter"
-            font.pixelSize: 13
-            color: Theme.isDark ? "#A1A1AA" : "#52525B"
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            textFormat: Text.PlainText
-            text: Host.version
-            font.family: "Inter"
-            font.pixelSize: 12
-            color: Theme.isDark ? "#8B8B94" : "#71717A"
-        }
+    }
+
+    Loader {
+        objectName: "signInLoader"
+        anchors.fill: parent
+        active: root.sessionChecked && !Router.signedIn
+        sourceComponent: SignInScreen {}
+    }
+
+    Loader {
+        objectName: "frameLoader"
+        anchors.fill: parent
+        active: root.sessionChecked && Router.signedIn
+        sourceComponent: AppFrame {}
+    }
+
+    ToastStack {
+        anchors { right: parent.right; bottom: parent.bottom; margins: Tokens.space.lg }
+        z: 10
+    }
+
+    SplashScreen {
+        anchors.fill: parent
+        z: 20
     }
 }

@@ -36,6 +36,7 @@ private Q_SLOTS:
         QTest::newRow("shared error texts") << "errors" << 42;
         QTest::newRow("error-message table") << "errorMessages" << 19;
         QTest::newRow("sign-in screen") << "login" << 39;
+        QTest::newRow("titles of screens without a page header text") << "screens" << 21;
         QTest::newRow("menu and tray texts") << "menu" << 25;
         QTest::newRow("page titles, sidebar and offline banner") << "navigation" << 10;
     }

@@ -1,0 +1,222 @@
+#include "client.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include "api.h"
+#include "apiclient.h"
+#include "clientevents.h"
+#include "commandpalette.h"
+#include "connectivity.h"
+#include "framecontroller.h"
+#include "framesingletons.h"
+#include "headercontroller.h"
+#include "hostconnection.h"
+#include "i18n/dictionarytranslator.h"
+#include "i18n/translationservice.h"
+#include "notificationcenter.h"
+#include "pagetitles.h"
+#include "preferences/appmode.h"
+#include "preferences/language.h"
+#include "preferences/theme.h"
+#include "qmlsingletons.h"
+#include "router.h"
+#include "session.h"
+#include "sidebar.h"
+#include "signincontroller.h"
+#include "splash.h"
+#include "storage/cachestorage.h"
+#include "storage/datacache.h"
+#include "storage/localstore.h"
+#include "storage/securestore.h"
+#include "storage/storagekeys.h"
+#include "toasts.h"
+#include "traystats.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcClient, "velko.client")
+
+namespace velko {
+
+Client::Client(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    LocalStore *plain = m_options.plain;
+    SecureStore *secure = m_options.secure;
+
+    ApiClient::Config config;
+    config.baseUrl = m_options.apiBase;
+    config.storage = plain;
+    config.secureStorage = secure;
+    config.getLanguage = [this] { return m_language ? m_language->language() : QString(); };
+    // A refused session that cannot be renewed: the sign-in screen, unless it shows already.
+    config.onUnauthorized = [this]() -> QCoro::Task<> {
+        if (!m_router->path().contains("/login"_L1))
+            showSignIn();
+        co_return;
+    };
+    m_apiClient = std::make_unique<ApiClient>(std::move(config));
+    m_api = std::make_unique<Api>(*m_apiClient);
+    m_cacheStorage = std::make_unique<CacheStorage>(plain);
+    m_cache = std::make_unique<DataCache>(m_cacheStorage.get());
+    m_launch = std::make_unique<SessionStore>();
+
+    const PreferencesContext preferences{plain, secure, m_api.get(), m_options.bridge};
+    m_theme = std::make_unique<ThemeManager>(preferences, m_options.systemTheme);
+    m_language = std::make_unique<LanguageManager>(preferences, m_options.systemLanguages);
+    m_appMode = std::make_unique<AppModeManager>(preferences);
+
+    // Texts follow the language: the dictionaries through the translator (qsTranslate in
+    // QML), other Danish texts through the run-time translation.
+    m_translator = std::make_unique<i18n::DictionaryTranslator>();
+    Api *api = m_api.get();
+    m_translation = std::make_unique<i18n::TranslationService>(plain, [api](QStringList texts, QString target) {
+        return api->translate(std::move(texts), u"da"_s, std::move(target));
+    });
+    connect(m_language.get(), &LanguageManager::languageChanged, this, [this] {
+        m_translator->setLanguage(m_language->language());
+        m_translation->setLanguage(m_language->language());
+        Q_EMIT languageApplied();
+    });
+    m_translator->setLanguage(m_language->language());
+    m_translation->setLanguage(m_language->language());
+
+    m_router = std::make_unique<Router>();
+    m_events = std::make_unique<ClientEvents>();
+    m_toasts = std::make_unique<Toasts>(m_events.get(), m_language.get());
+    m_palette = std::make_unique<CommandPalette>(m_language.get());
+    SidebarAccountApi account;
+    account.getUserProfile = [api] { return api->getUserProfile(); };
+    account.getOrganization = [api] { return api->getOrganization(); };
+    account.getOrganizationMembers = [api] { return api->getOrganizationMembers(); };
+    account.getTenantInfo = [api] { return api->getTenantInfo(); };
+    m_sidebar = std::make_unique<Sidebar>(m_router.get(), m_language.get(), m_appMode.get(), std::move(account));
+    m_tray = std::make_unique<TrayStatsUpdater>([api] { return api->getDailyBriefing(); },
+                                                [api] { return api->getMorningReadySettings(); },
+                                                hostCommandSender(m_options.host), m_language.get());
+    m_frame = std::make_unique<FrameController>(FrameParts{m_router.get(), m_events.get(), m_sidebar.get(), m_palette.get(),
+                                                           m_appMode.get(), m_tray.get(), m_options.host});
+    connect(m_frame.get(), &FrameController::reloadRequested, this, &Client::reloadRequested);
+    m_titles = std::make_unique<PageTitles>();
+    m_splash = std::make_unique<Splash>(m_launch.get());
+    m_connectivity = std::make_unique<Connectivity>(m_language.get());
+    NotificationApi notifications;
+    notifications.getNotifications = [api](int page, int pageSize) { return api->getNotifications(page, pageSize); };
+    notifications.getUnreadNotificationCount = [api] { return api->getUnreadNotificationCount(); };
+    notifications.markNotificationRead = [api](QString id) { return api->markNotificationRead(std::move(id)); };
+    notifications.markAllNotificationsRead = [api] { return api->markAllNotificationsRead(); };
+    m_notifications = std::make_unique<NotificationCenter>(std::move(notifications), m_router.get(), m_language.get());
+    m_header = std::make_unique<HeaderController>(m_theme.get(), m_language.get());
+
+    m_session = std::make_unique<Session>(Session::Stores{plain, secure, m_cache.get(), m_apiClient.get()});
+    m_signIn = std::make_unique<SignInController>(SignInController::Dependencies{
+        m_api.get(), m_options.bridge, m_session.get(), [this] { return m_language->language(); }});
+    connect(m_signIn.get(), &SignInController::signedIn, this, [this] {
+        m_router->setSignedIn(true);
+        m_router->navigate(u"/dashboard"_s, true);
+        // The account's own preferences now that its session exists.
+        QCoro::connect(m_appMode->load(), this, [] {});
+        QCoro::connect(m_theme->load(), this, [] {});
+        QCoro::connect(m_language->load(), this, [] {});
+    });
+    connect(m_sidebar.get(), &Sidebar::signOutRequested, this, [this] { QCoro::connect(signOut(), this, [] {}); });
+}
+
+Client::~Client()
+{
+    shutdown();
+}
+
+void Client::registerSingletons()
+{
+    QCoreApplication::installTranslator(m_translator.get());
+    ThemeForeign::instance = m_theme.get();
+    LanguageForeign::instance = m_language.get();
+    AppModeForeign::instance = m_appMode.get();
+    if (m_options.host)
+        HostConnectionForeign::instance = m_options.host;
+    RouterForeign::instance = m_router.get();
+    ToastsForeign::instance = m_toasts.get();
+    ClientEventsForeign::instance = m_events.get();
+    CommandPaletteForeign::instance = m_palette.get();
+    SidebarForeign::instance = m_sidebar.get();
+    FrameForeign::instance = m_frame.get();
+    PageTitlesForeign::instance = m_titles.get();
+    SplashForeign::instance = m_splash.get();
+    ConnectivityForeign::instance = m_connectivity.get();
+    SignInForeign::instance = m_signIn.get();
+    NotificationCenterForeign::instance = m_notifications.get();
+    HeaderControllerForeign::instance = m_header.get();
+}
+
+QCoro::Task<> Client::start()
+{
+    const QPointer<Client> self(this);
+    QCoro::connect(migrateSecrets(*m_options.plain, *m_options.secure), this, [] {});
+    QCoro::connect(applyStartAppearance(m_options.plain, m_options.bridge), this, [] {});
+    QCoro::connect(m_theme->load(), this, [] {});
+    QCoro::connect(m_language->load(), this, [] {});
+    m_splash->start();
+
+    // A keychain that does not answer must not hold the window on an empty background:
+    // after the time limit the client starts signed out.
+    auto decided = std::make_shared<bool>(false);
+    auto signedIn = std::make_shared<bool>(false);
+    QTimer limit;
+    limit.setSingleShot(true);
+    const QString tokenKey = StorageKeys::TOKEN;
+    QCoro::connect(m_options.secure->getItem(tokenKey), this, [decided, signedIn, &limit](const StoreValue &token) {
+        if (*decided)
+            return;
+        *decided = true;
+        *signedIn = token.has_value() && !token->isEmpty();
+        limit.start(0);
+    });
+    if (!*decided) {
+        limit.start(m_options.sessionCheckMs);
+        co_await qCoro(&limit).waitForTimeout();
+    }
+    if (!self)
+        co_return;
+    if (!*decided)
+        qCWarning(lcClient).noquote() << "Failed to check auth: the keychain did not answer in time";
+    *decided = true;
+    m_router->setSignedIn(*signedIn);
+    if (*signedIn)
+        QCoro::connect(m_appMode->load(), this, [] {}); // the mode is the account's, read with its session
+    else
+        m_router->navigate(u"/login"_s, true);
+    m_sessionChecked = true;
+    Q_EMIT sessionCheckedChanged();
+}
+
+void Client::showSignIn()
+{
+    m_router->setSignedIn(false);
+    m_router->navigate(u"/login"_s, true);
+}
+
+QCoro::Task<> Client::signOut()
+{
+    const QPointer<Client> self(this);
+    // Nothing of this account may show for the next one.
+    m_notifications->clear();
+    co_await m_session->signOut();
+    if (self)
+        showSignIn();
+}
+
+void Client::shutdown()
+{
+    if (m_tray)
+        m_tray->stop();
+    if (m_apiClient)
+        m_apiClient->shutdown();
+}
+
+} // namespace velko

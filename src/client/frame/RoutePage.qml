@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Layouts
+import Velko.Core
+import Velko.Ui
+import Velko.Frame // the module's C++ types are not seen through the implicit directory import
+
+// The routed screen. Screens that are not built yet show their page header over an
+// empty body; each later screen replaces its entry here.
+Item {
+    id: page
+
+    readonly property string routeKey: Router.routeKey
+    readonly property string language: Language.language
+
+    // Route pattern → page-title key (the header table) or screen-title key ("screens").
+    readonly property var headerKeys: ({
+        "dashboard": "dashboard", "inbox": "inbox", "inbox/:id": "inbox", "tasks": "tasks", "deals": "deals",
+        "customers": "customers", "customers/:id": "customers", "calendar": "calendar", "settings": "settings",
+        "agents": "assistants", "ai-control-center": "assistants", "agents/:id/jobs/:jobId": "assistants"
+    })
+    readonly property var screenKeys: ({
+        "dashboard/daily-overview": "dailyOverview", "agents/research-jobs": "researchJobs", "agents/create": "createAgent",
+        "settings/ai": "aiSettings", "settings/task-extraction": "taskExtraction", "settings/llm-provider": "llmProvider",
+        "settings/email-instructions": "emailInstructions", "knowledge": "knowledge",
+        "knowledge-activity": "knowledgeActivity", "faq-resolved": "faqResolved", "bookings": "bookings",
+        "booking-activity": "bookingActivity", "integrations": "integrations", "profile": "profile",
+        "organization": "organization", "tone-profiles": "toneProfiles", "tone-profiles/:id": "toneProfiles",
+        "weekly-reports": "weeklyReports", "compose": "compose", "guides": "guides", "tools": "tools", "learning": "learning"
+    })
+    readonly property string title: {
+        page.language; // texts follow the language
+        const headerKey = headerKeys[routeKey];
+        if (headerKey !== undefined)
+            return PageTitles.title(headerKey, language);
+        const screenKey = screenKeys[routeKey];
+        return screenKey !== undefined ? qsTranslate("screens", screenKey) : routeKey;
+    }
+    readonly property string subtitle: {
+        const headerKey = headerKeys[routeKey];
+        return headerKey !== undefined ? PageTitles.subtitle(headerKey, language) : "";
+    }
+
+    // One icon per area, the sidebar's where it has one.
+    readonly property string iconName: {
+        const area = routeKey.split("/")[0];
+        const icons = {
+            "dashboard": "speedometer2", "inbox": "inbox", "tasks": "check2-square", "deals": "briefcase",
+            "customers": "people", "agents": "robot", "ai-control-center": "robot", "settings": "gear",
+            "calendar": "calendar", "knowledge": "book", "knowledge-activity": "book", "faq-resolved": "book",
+            "bookings": "calendar-event", "booking-activity": "calendar-event", "integrations": "link-45deg",
+            "profile": "person-circle", "organization": "building", "tone-profiles": "pencil-square",
+            "weekly-reports": "bar-chart", "compose": "send", "guides": "question-circle", "tools": "graph-up",
+            "learning": "stars"
+        };
+        return icons[area] ?? "";
+    }
+
+    PageHeader {
+        id: header
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        title: page.title
+        subtitle: page.subtitle
+        iconName: page.iconName
+    }
+
+    Item {
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+
+        Column {
+            anchors.centerIn: parent
+            spacing: Tokens.space.xs
+            visible: Router.lazy
+            Spinner { anchors.horizontalCenter: parent.horizontalCenter }
+            Label { text: Router.loadingText; tone: "muted" }
+        }
+    }
+}

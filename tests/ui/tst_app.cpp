@@ -1,0 +1,223 @@
+// The whole client against velko-service, offscreen: the start signed out, signing in,
+// moving around with the sidebar, the keyboard, the palette and the host's events,
+// the themes, toasts and signing out. Every route is drawn in light and dark into
+// build/screenshots for people to look at (the screenshot tour).
+
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "awaittask.h"
+#include "bridge/bridge.h"
+#include "client.h"
+#include "commandpalette.h"
+#include "framesingletons.h"
+#include "hostconnection.h"
+#include "preferences/systemtheme.h"
+#include "preferences/theme.h"
+#include "qmltestkit.h"
+#include "router.h"
+#include "sidebar.h"
+#include "signincontroller.h"
+#include "splash.h"
+#include "storage/localstore.h"
+#include "storage/securestore.h"
+#include "storage/storagekeys.h"
+#include "testservice.h"
+#include "toasts.h"
+
+Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
+
+using namespace velko;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One client with its scene, as main() builds it.
+struct App
+{
+    Bridge bridge;
+    HostConnection host{&bridge};
+    LocalStore plain{u":memory:"_s};
+    SecureStore secure{std::make_unique<MemorySecretBackend>()};
+    SystemTheme systemTheme;
+    std::unique_ptr<Client> client;
+    QQuickView view;
+    std::unique_ptr<test::QmlWarningGate> gate;
+
+    explicit App(const QUrl &apiBase)
+    {
+        bridge.setWindowLookup([](const QString &) { return true; });
+        Client::Options options;
+        options.apiBase = apiBase;
+        options.bridge = &bridge;
+        options.host = &host;
+        options.plain = &plain;
+        options.secure = &secure;
+        options.systemTheme = &systemTheme;
+        options.systemLanguages = {u"da-DK"_s};
+        client = std::make_unique<Client>(std::move(options));
+        client->registerSingletons();
+        gate = std::make_unique<test::QmlWarningGate>(view.engine());
+        view.engine()->addImportPath(u"qrc:/"_s);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1200, 800);
+        view.setSource(QUrl(u"qrc:/Velko/Frame/Root.qml"_s));
+        view.show();
+        view.requestActivate();
+        (void)QTest::qWaitForWindowActive(&view);
+        QCoro::connect(client->start(), client.get(), [] {});
+    }
+    ~App() { client->shutdown(); }
+
+    QObject *find(const QString &name) const { return view.rootObject()->findChild<QObject *>(name); }
+    bool loaderActive(const QString &name) const
+    {
+        QObject *loader = find(name);
+        return loader && loader->property("status").toInt() == 1 /* Ready */ && loader->property("active").toBool();
+    }
+    void snapshot(const QString &name)
+    {
+        QTest::qWait(200); // hover and selection colours ease over 120 ms
+        QVERIFY(test::waitForFrame(&view));
+        QVERIFY(test::renderToPng(&view, QStringLiteral(VELKO_SCREENSHOT_DIR "/") + name + u".png"_s));
+    }
+    bool splashGone() const
+    {
+        QObject *splash = find(u"splash"_s);
+        return !splash || !splash->property("visible").toBool();
+    }
+    bool signInAsDemo()
+    {
+        SignInController &signIn = client->signIn();
+        signIn.setProperty("email", u"demo@velko.example"_s);
+        signIn.setProperty("password", u"velko-demo-2026"_s);
+        test::await(signIn.submitAsync());
+        return QTest::qWaitFor([this] { return loaderActive(u"frameLoader"_s); }, 10000);
+    }
+    QString pageTitle() const
+    {
+        QObject *title = find(u"pageHeaderTitle"_s);
+        return title ? title->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.start(QStringLiteral(VELKO_SERVICE)), m_service.log().constData());
+    }
+
+    void startsSignedOutAndKeepsHostNavigationOut()
+    {
+        App app(m_service.apiBase());
+        QTRY_VERIFY(app.client->sessionChecked());
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QCOMPARE(app.client->router().path(), u"/login"_s);
+        app.bridge.emitEvent(u"navigate-to"_s, u"/calendar"_s);
+        QTest::qWait(50);
+        QCOMPARE(app.client->router().path(), u"/login"_s);
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+    void signInMoveAroundAndSignOut()
+    {
+        App app(m_service.apiBase());
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QVERIFY(app.signInAsDemo());
+        Router &router = app.client->router();
+        QCOMPARE(router.path(), u"/dashboard"_s);
+        QTRY_COMPARE(app.pageTitle(), u"Dit overblik lige nu"_s);
+        QVERIFY(test::await(app.secure.getItem(StorageKeys::TOKEN)).has_value());
+
+        // The host's menu, the keyboard and the sidebar all move the route.
+        app.bridge.emitEvent(u"navigate-to"_s, u"/inbox"_s);
+        QTRY_COMPARE(router.path(), u"/inbox"_s);
+        QTRY_COMPARE(app.pageTitle(), u"Dine nye beskeder"_s);
+        QTest::keyClick(&app.view, Qt::Key_2, Qt::ControlModifier);
+        QTRY_COMPARE(router.path(), u"/tasks"_s);
+        auto *sidebar = SidebarForeign::instance.data();
+        QVERIFY(sidebar);
+        sidebar->openEntry(0);
+        QTRY_COMPARE(router.path(), u"/dashboard"_s);
+
+        // The palette: Ctrl+K opens it with the input focused, "deal" leaves one entry.
+        QTest::keyClick(&app.view, Qt::Key_K, Qt::ControlModifier);
+        auto *palette = CommandPaletteForeign::instance.data();
+        QTRY_VERIFY(palette->isOpen());
+        QTRY_VERIFY(app.find(u"paletteInput"_s)->property("activeFocus").toBool());
+        for (const char letter : {'d', 'e', 'a', 'l'})
+            QTest::keyClick(&app.view, letter);
+        QTRY_COMPARE(palette->rowCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        app.snapshot(u"frame-palette-light"_s);
+        QTest::keyClick(&app.view, Qt::Key_Return);
+        QTRY_COMPARE(router.path(), u"/deals"_s);
+        QVERIFY(!palette->isOpen());
+
+        // Sign-out leaves nothing of the session and shows the sign-in screen.
+        QVERIFY(QMetaObject::invokeMethod(sidebar, "signOut"));
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QCOMPARE(router.path(), u"/login"_s);
+        QVERIFY(!test::await(app.secure.getItem(StorageKeys::TOKEN)).has_value());
+        QVERIFY(!app.plain.getItemSync(StorageKeys::TENANT_ID).has_value());
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+    // The screenshot tour: every route, both themes, the sidebar both ways, a toast.
+    void screenshotTour()
+    {
+        App app(m_service.apiBase());
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        app.snapshot(u"tour-login-light"_s);
+        QVERIFY(app.signInAsDemo());
+
+        const QStringList routes{u"/dashboard"_s,    u"/dashboard/daily-overview"_s, u"/inbox"_s,        u"/tasks"_s,
+                                 u"/deals"_s,        u"/customers"_s,                u"/agents"_s,       u"/calendar"_s,
+                                 u"/knowledge"_s,    u"/bookings"_s,                 u"/integrations"_s, u"/settings"_s,
+                                 u"/settings/ai"_s,  u"/profile"_s,                  u"/organization"_s, u"/tone-profiles"_s,
+                                 u"/weekly-reports"_s, u"/compose"_s,                u"/guides"_s};
+        ThemeManager &theme = app.client->theme();
+        // The account's own preferences load after signing in; set the theme after them.
+        QTRY_VERIFY(!theme.isLoading());
+        for (const QString &themeName : {u"light"_s, u"dark"_s}) {
+            test::await(theme.setThemeAsync(themeName));
+            for (const QString &route : routes) {
+                app.client->router().navigate(route);
+                QTRY_COMPARE(app.client->router().path(), route);
+                QString name = route.mid(1);
+                name.replace(u'/', u'-');
+                app.snapshot(u"tour-"_s + name + u'-' + themeName);
+            }
+        }
+        auto *sidebar = SidebarForeign::instance.data();
+        sidebar->setCollapsed(false);
+        app.client->toasts().error(u"Kunne ikke gemme"_s, u"Prøv igen om lidt."_s);
+        app.client->toasts().success(u"Kladde gemt"_s);
+        QTest::qWait(250);
+        app.snapshot(u"tour-sidebar-expanded-dark"_s);
+        test::await(theme.setThemeAsync(u"light"_s));
+        QTest::qWait(250);
+        app.snapshot(u"tour-sidebar-expanded-light"_s);
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+private:
+    test::TestService m_service;
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

@@ -86,19 +86,31 @@ Api::Task Api::stream(QString path, QJsonValue body, StreamHandlers handlers, Ab
     return m_client.streamWithAuth(std::move(path), std::move(body), std::move(parserHandlers), std::move(abort));
 }
 
-Api::Task Api::directJson(QByteArray method, QString path, std::optional<QJsonValue> body)
+QCoro::Task<ApiClient::DirectResponse> Api::sendDirect(QByteArray method, QString path, std::optional<QJsonValue> body)
 {
     ApiClient::DirectRequest request;
     request.method = std::move(method);
     if (body)
         request.json = jsontext::serializeUtf8(*body);
+    return m_client.fetchDirect(std::move(path), std::move(request));
+}
+
+Api::Task Api::direct(QByteArray method, QString path, std::optional<QJsonValue> body, DirectFailure rule)
+{
     const QString language = m_client.language();
-    const ApiClient::DirectResponse response = co_await m_client.fetchDirect(std::move(path), std::move(request));
+    const ApiClient::DirectResponse response = co_await sendDirect(std::move(method), std::move(path), std::move(body));
     if (!response.answered())
         co_return noAnswer(response, language);
-    if (!response.success())
-        co_return ApiResult::fail(detailOrMessage(response.body, response.statusText), failureOfStatus(response.status));
-    co_return ApiResult::success(successValue(response));
+    if (response.success())
+        co_return ApiResult::success(successValue(response));
+    QString text;
+    if (rule == DirectFailure::DetailOrMessage)
+        text = detailOrMessage(response.body, response.statusText);
+    else if (rule == DirectFailure::ErrorField)
+        text = fieldText(response.body, "error"_L1);
+    if (text.isEmpty())
+        text = u"API error: "_s + response.statusText;
+    co_return ApiResult::fail(text, failureOfStatus(response.status));
 }
 
 QCoro::Task<> Api::keepRefreshToken(QJsonValue answer, QString operation)
@@ -121,13 +133,11 @@ QCoro::Task<> Api::keepRefreshToken(QJsonValue answer, QString operation)
 
 Api::Task Api::checkEmailExists(QString email)
 {
-    QJsonObject body{{u"email"_s, email}};
-    ApiClient::DirectRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.json = jsontext::serializeUtf8(body);
     const QString language = m_client.language();
+    const QByteArray method("POST");
     const QString path = u"/auth/check-email"_s;
-    const ApiClient::DirectResponse response = co_await m_client.fetchDirect(path, std::move(request));
+    const std::optional<QJsonValue> body(QJsonObject{{u"email"_s, email}});
+    const ApiClient::DirectResponse response = co_await sendDirect(method, path, body);
     if (!response.answered())
         co_return noAnswer(response, language);
     if (!response.success())
@@ -147,7 +157,8 @@ Api::Task Api::signup(QString email, QString password, QString name, QString com
     const QByteArray method("POST");
     const QString path = u"/auth/signup"_s;
     const QJsonValue payload(body);
-    ApiResult result = co_await directJson(method, path, payload);
+    const DirectFailure rule = DirectFailure::DetailOrMessage;
+    ApiResult result = co_await direct(method, path, payload, rule);
     if (result.ok) {
         const QString operation = u"signup"_s;
         co_await keepRefreshToken(result.data, operation);
@@ -161,7 +172,8 @@ Api::Task Api::login(QString email, QString password)
     const QByteArray method("POST");
     const QString path = u"/auth/login"_s;
     const QJsonValue payload(body);
-    ApiResult result = co_await directJson(method, path, payload);
+    const DirectFailure rule = DirectFailure::DetailOrMessage;
+    ApiResult result = co_await direct(method, path, payload, rule);
     if (!result.ok)
         co_return result;
     const QString operation = u"login"_s;
@@ -176,13 +188,11 @@ Api::Task Api::login(QString email, QString password)
 
 Api::Task Api::requestPasswordReset(QString email)
 {
-    QJsonObject body{{u"email"_s, email}};
-    ApiClient::DirectRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.json = jsontext::serializeUtf8(body);
     const QString language = m_client.language();
+    const QByteArray method("POST");
     const QString path = u"/auth/forgot-password"_s;
-    const ApiClient::DirectResponse response = co_await m_client.fetchDirect(path, std::move(request));
+    const std::optional<QJsonValue> body(QJsonObject{{u"email"_s, email}});
+    const ApiClient::DirectResponse response = co_await sendDirect(method, path, body);
     if (!response.answered())
         co_return noAnswer(response, language);
     if (!response.success())
@@ -195,7 +205,7 @@ Api::Task Api::requestPasswordReset(QString email)
 Api::Task Api::resetPassword(QString token, QString newPassword)
 {
     QJsonObject body{{u"token"_s, token}, {u"new_password"_s, newPassword}};
-    return directJson(QByteArrayLiteral("POST"), u"/auth/reset-password"_s, QJsonValue(body));
+    return direct("POST", u"/auth/reset-password"_s, QJsonValue(body), DirectFailure::DetailOrMessage);
 }
 
 Api::Task Api::getUserProfile() { return fetch(u"/auth/profile"_s); }
@@ -276,50 +286,22 @@ Api::Task Api::markAllNotificationsRead() { return call("POST", u"/auth/notifica
 
 // ---- Sign-in providers ------------------------------------------------------------------
 
-namespace {
-
-// A provider page's address: outside the session, "API error: <status text>" on failure.
-Api::Task directGet(ApiClient &client, QString path)
-{
-    const QString language = client.language();
-    const ApiClient::DirectRequest request;
-    const ApiClient::DirectResponse response = co_await client.fetchDirect(std::move(path), request);
-    if (!response.answered())
-        co_return noAnswer(response, language);
-    if (!response.success())
-        co_return ApiResult::fail(u"API error: "_s + response.statusText, failureOfStatus(response.status));
-    co_return ApiResult::success(successValue(response));
-}
-
-} // namespace
 
 Api::Task Api::getMicrosoftAuthUrl(QString flow, std::optional<QString> platform)
 {
-    return directGet(m_client, Query().add(u"flow", flow).add(u"platform", platform).appendTo(u"/oauth/microsoft/authorize"_s));
+    return direct("GET", Query().add(u"flow", flow).add(u"platform", platform).appendTo(u"/oauth/microsoft/authorize"_s), {},
+                  DirectFailure::StatusText);
 }
 
 Api::Task Api::getAppleAuthUrl(std::optional<QString> platform)
 {
-    return directGet(m_client, Query().add(u"platform", platform).appendTo(u"/oauth/apple/authorize"_s));
+    return direct("GET", Query().add(u"platform", platform).appendTo(u"/oauth/apple/authorize"_s), {},
+                  DirectFailure::StatusText);
 }
 
 Api::Task Api::appleNativeLogin(QJsonObject credential)
 {
-    ApiClient::DirectRequest request;
-    request.method = QByteArrayLiteral("POST");
-    request.json = jsontext::serializeUtf8(credential);
-    const QString language = m_client.language();
-    const QString path = u"/oauth/apple/native"_s;
-    const ApiClient::DirectResponse response = co_await m_client.fetchDirect(path, std::move(request));
-    if (!response.answered())
-        co_return noAnswer(response, language);
-    if (!response.success()) {
-        QString text = fieldText(response.body, "error"_L1);
-        if (text.isEmpty())
-            text = u"API error: "_s + response.statusText;
-        co_return ApiResult::fail(text, failureOfStatus(response.status));
-    }
-    co_return ApiResult::success(successValue(response));
+    return direct("POST", u"/oauth/apple/native"_s, QJsonValue(credential), DirectFailure::ErrorField);
 }
 
 // ---- Other --------------------------------------------------------------------------------

@@ -537,8 +537,11 @@ private:
               Abort abort = {});
     Task fetch(QString path, bool nullOn404 = false) { return call(QByteArrayLiteral("GET"), std::move(path), {}, nullOn404); }
     Task stream(QString path, QJsonValue body, StreamHandlers handlers, Abort abort);
-    // A sign-in request outside the session; a failure carries the answer's detail/message.
-    Task directJson(QByteArray method, QString path, std::optional<QJsonValue> body);
+    // Requests outside the session (sign-in, provider pages). How their failures read:
+    // the answer's `detail`/`message`, its `error`, or only "API error: <status text>".
+    enum class DirectFailure { DetailOrMessage, ErrorField, StatusText };
+    QCoro::Task<ApiClient::DirectResponse> sendDirect(QByteArray method, QString path, std::optional<QJsonValue> body);
+    Task direct(QByteArray method, QString path, std::optional<QJsonValue> body, DirectFailure rule);
     // Sign-in answers carry a refresh token that must be kept at once.
     QCoro::Task<> keepRefreshToken(QJsonValue answer, QString operation);
     // A knowledge upload: the files as "files" parts, the session's token and tenant only.

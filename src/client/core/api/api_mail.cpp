@@ -1,7 +1,6 @@
 // Mail, reply drafts, compose, tone profiles, integrations.
 
 #include "api.h"
-#include "apiinternal.h"
 #include "apipath.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -340,19 +339,6 @@ QString providerBase(Api::Provider provider)
     return {};
 }
 
-// A provider's page or state: outside the session, "API error: <status text>" on failure.
-Api::Task providerGet(ApiClient &client, QString address)
-{
-    const QString language = client.language();
-    const ApiClient::DirectRequest request;
-    const ApiClient::DirectResponse response = co_await client.fetchDirect(std::move(address), request);
-    if (!response.answered())
-        co_return apiinternal::noAnswer(response, language);
-    if (!response.success())
-        co_return ApiResult::fail(u"API error: "_s + response.statusText, apiinternal::failureOfStatus(response.status));
-    co_return ApiResult::success(apiinternal::successValue(response));
-}
-
 } // namespace
 
 Api::Task Api::getProviderAuthUrl(Provider provider, QString tenantId, std::optional<QString> userId,
@@ -361,17 +347,19 @@ Api::Task Api::getProviderAuthUrl(Provider provider, QString tenantId, std::opti
     // Only the mail providers' pages know a platform.
     if (provider != Provider::Gmail && provider != Provider::Outlook)
         platform.reset();
-    return providerGet(m_client, Query()
-                                     .add(u"tenant_id", tenantId)
-                                     .add(u"user_id", userId)
-                                     .add(u"platform", platform)
-                                     .appendTo(providerBase(provider) + u"/authorize"_s));
+    return direct("GET",
+                  Query()
+                      .add(u"tenant_id", tenantId)
+                      .add(u"user_id", userId)
+                      .add(u"platform", platform)
+                      .appendTo(providerBase(provider) + u"/authorize"_s),
+                  {}, DirectFailure::StatusText);
 }
 
 Api::Task Api::getProviderStatus(Provider provider, QString tenantId, std::optional<QString> userId)
 {
-    return providerGet(m_client, Query().add(u"tenant_id", tenantId).add(u"user_id", userId).appendTo(
-                                     providerBase(provider) + u"/status"_s));
+    return direct("GET", Query().add(u"tenant_id", tenantId).add(u"user_id", userId).appendTo(providerBase(provider) + u"/status"_s),
+                  {}, DirectFailure::StatusText);
 }
 
 Api::Task Api::connectImap(QJsonObject record) { return call("POST", u"/oauth/imap/connect"_s, record); }

@@ -15,7 +15,10 @@
 #include "../deeplinks/deeplinks.h"
 #include "../log/hostlog.h"
 #include "../menus/menus.h"
+#include "../platform/linux/browserauthsheet.h"
 #include "../platform/linux/linuxplatform.h"
+#include "../signin/applesignin.h"
+#include "../signin/authsessions.h"
 #include "identity.h"
 #include "mainwindow.h"
 
@@ -39,10 +42,25 @@ Host::Host(HostOptions options, QObject *parent)
         m_receiver = std::make_unique<DeepLinkReceiver>(
             m_options.deepLinkSocket.isEmpty() ? DeepLinkReceiver::defaultSocketName() : m_options.deepLinkSocket);
     }
+    if (m_options.authSheet) {
+        m_authSheet = std::move(m_options.authSheet);
+    } else {
+        auto browser = std::make_unique<BrowserAuthSheet>(m_opener.get(), [this] { return ensureReceiving(); });
+        connect(m_forwarder.get(), &DeepLinkForwarder::addressReceived, this,
+                [sheet = browser.get()](const QString &address) { sheet->offer(address); });
+        m_authSheet = std::move(browser);
+    }
+    m_appleIdAuthorizer = m_options.appleIdAuthorizer ? std::move(m_options.appleIdAuthorizer)
+                                                      : std::make_unique<LinuxAppleIdAuthorizer>();
+    m_authSessions = std::make_unique<AuthSessions>(m_authSheet.get(), m_options.authSessionDeadline);
+    m_appleSignIn = std::make_unique<AppleSignIn>(m_appleIdAuthorizer.get(), m_options.appleSignInDeadline);
 }
 
 Host::~Host()
 {
+    // Waiting sign-ins end now, while the sheets they hold still exist.
+    m_appleSignIn.reset();
+    m_authSessions.reset();
     // The menus refer to the main window; let them go first.
     m_menus.reset();
     delete m_mainWindow.data();
@@ -82,7 +100,8 @@ std::optional<QString> Host::start()
     m_menus = std::make_unique<MenuManager>(m_bridge.get(), &m_windows, std::move(standard));
 
     registerHostCommands({m_bridge.get(), m_menus.get(), m_opener.get(), m_appearance.get(),
-                          m_options.downloadsFolder ? m_options.downloadsFolder : systemDownloadsFolder});
+                          m_options.downloadsFolder ? m_options.downloadsFolder : systemDownloadsFolder,
+                          m_authSessions.get(), m_appleSignIn.get()});
 
     // Build: the main window and the tray icon.
     auto *window = new HostMainWindow([this] { return m_quitting; });
@@ -139,6 +158,18 @@ void Host::dropClientScene()
 {
     if (m_mainWindow)
         delete m_mainWindow->takeCentralWidget();
+}
+
+bool Host::ensureReceiving()
+{
+    if (m_receiver && m_receiver->isListening())
+        return true;
+    if (!m_receiver) {
+        m_receiver = std::make_unique<DeepLinkReceiver>(
+            m_options.deepLinkSocket.isEmpty() ? DeepLinkReceiver::defaultSocketName() : m_options.deepLinkSocket);
+        connect(m_receiver.get(), &DeepLinkReceiver::notification, m_forwarder.get(), &DeepLinkForwarder::forward);
+    }
+    return m_receiver->listen();
 }
 
 void Host::deliverLaunchAddresses(const QStringList &addresses)

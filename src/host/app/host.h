@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 
+#include <chrono>
 #include <memory>
 
 #include "../platform/platform.h"
@@ -15,6 +16,8 @@ class QWindow;
 
 namespace velko {
 
+class AppleSignIn;
+class AuthSessions;
 class Bridge;
 class DeepLinkForwarder;
 class DeepLinkReceiver;
@@ -29,6 +32,10 @@ struct HostOptions
     std::function<QString()> downloadsFolder; // empty: the system's
     std::unique_ptr<Opener> opener;            // empty: the desktop's
     std::unique_ptr<Appearance> appearance;    // empty: the desktop's
+    std::unique_ptr<AuthSheet> authSheet;      // empty: the desktop's (the browser)
+    std::unique_ptr<AppleIdAuthorizer> appleIdAuthorizer; // empty: the desktop's
+    std::chrono::milliseconds authSessionDeadline = std::chrono::seconds(300);
+    std::chrono::milliseconds appleSignInDeadline = std::chrono::seconds(120);
 };
 
 // The native host: main window, menus and tray, command bridge, deep links. Built once by
@@ -62,11 +69,16 @@ public:
     [[nodiscard]] DeepLinkForwarder *deepLinks() const { return m_forwarder.get(); }
     [[nodiscard]] DeepLinkReceiver *deepLinkReceiver() const { return m_receiver.get(); }
     [[nodiscard]] Appearance *appearance() const { return m_appearance.get(); }
+    [[nodiscard]] AuthSessions *authSessions() const { return m_authSessions.get(); }
+    [[nodiscard]] AppleSignIn *appleSignIn() const { return m_appleSignIn.get(); }
 
 private:
     void showAbout();
     void sendEditKey(QKeySequence::StandardKey key);
     void flipTitleBarAppearance();
+    // Listens for deep links if nothing did so yet (the diagnostic mode): a browser sign-in
+    // needs its callback. False when another instance receives them.
+    bool ensureReceiving();
 
     HostOptions m_options;
     bool m_quitting = false;
@@ -79,6 +91,11 @@ private:
     std::unique_ptr<MenuManager> m_menus;
     std::unique_ptr<DeepLinkForwarder> m_forwarder;
     std::unique_ptr<DeepLinkReceiver> m_receiver;
+    // The sheets before the commands that use them, so that the commands go first.
+    std::unique_ptr<AuthSheet> m_authSheet;
+    std::unique_ptr<AppleIdAuthorizer> m_appleIdAuthorizer;
+    std::unique_ptr<AuthSessions> m_authSessions;
+    std::unique_ptr<AppleSignIn> m_appleSignIn;
 };
 
 } // namespace velko

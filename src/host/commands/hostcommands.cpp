@@ -10,6 +10,8 @@
 #include "../bridge/bridge.h"
 #include "../menus/menus.h"
 #include "../platform/platform.h"
+#include "../signin/applesignin.h"
+#include "../signin/authsessions.h"
 #include "downloads.h"
 
 namespace velko {
@@ -119,6 +121,27 @@ void registerHostCommands(const HostCommandDeps &deps)
             opener->openUrl(QUrl(path, QUrl::StrictMode));
             co_return BridgeResult::success();
         });
+
+    if (deps.authSessions) {
+        bridge->registerCommand(
+            QStringLiteral("open_auth_session"),
+            {ArgSpec::record(QStringLiteral("request"), {QStringLiteral("url"), QStringLiteral("callback_url_scheme")})},
+            [sessions = deps.authSessions](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+                const QJsonObject request = args.value(QLatin1String("request")).toObject();
+                const QString url = request.value(QLatin1String("url")).toString();
+                const QString scheme = request.value(QLatin1String("callback_url_scheme")).toString();
+                const QJsonObject answer = co_await sessions->open(url, scheme);
+                co_return BridgeResult::success(answer);
+            });
+    }
+
+    if (deps.appleSignIn) {
+        bridge->registerCommand(QStringLiteral("native_apple_signin"), {},
+                                [appleSignIn = deps.appleSignIn](const QJsonObject &) -> QCoro::Task<BridgeResult> {
+                                    const QJsonObject answer = co_await appleSignIn->signIn();
+                                    co_return BridgeResult::success(answer);
+                                });
+    }
 }
 
 } // namespace velko

@@ -6,7 +6,9 @@
 
 namespace velko {
 
+class AppleSignIn;
 class Appearance;
+class AuthSessions;
 class Bridge;
 class MenuManager;
 class Opener;
@@ -20,6 +22,8 @@ struct HostCommandDeps
     Appearance *appearance = nullptr;
     // The user's Downloads folder, or an empty text when it cannot be resolved.
     std::function<QString()> downloadsFolder;
+    AuthSessions *authSessions = nullptr; // open_auth_session, when set
+    AppleSignIn *appleSignIn = nullptr;   // native_apple_signin, when set
 };
 
 void registerHostCommands(const HostCommandDeps &deps);

@@ -49,6 +49,7 @@ void DeepLinkForwarder::forward(const QString &notification)
         const QString address = v.toString();
         qCInfo(lcHost).noquote() << QStringLiteral("Forwarding deep link URL: ") + HostLog::redactAddress(address);
         m_bridge->emitEvent(deepLinkEvent, address);
+        Q_EMIT addressReceived(address);
     }
 }
 

@@ -20,6 +20,11 @@ public:
 public Q_SLOTS:
     void forward(const QString &notification);
 
+Q_SIGNALS:
+    // Each address of a notification in the current shape, besides its "deep-link" event:
+    // a sign-in waiting for its callback takes it from here.
+    void addressReceived(const QString &address);
+
 private:
     Bridge *m_bridge;
 };
@@ -42,6 +47,7 @@ public:
 
     // Starts listening; false (with the reason in the log) when the socket cannot be made.
     bool listen();
+    [[nodiscard]] bool isListening() const { return m_server.isListening(); }
 
     // Raises a notification for addresses this process itself was started with.
     void notifyLaunchAddresses(const QStringList &addresses);

@@ -9,11 +9,14 @@
 namespace velko {
 
 namespace {
-// Without a desktop platform plugin (offscreen, minimal) Qt cannot open anything itself;
-// xdg-open is then asked directly, with the address as its only argument.
+// Without a desktop platform plugin (offscreen, minimal) Qt cannot open anything itself,
+// and its refusal would log the whole address, query included; xdg-open is then asked
+// directly, with the address as its only argument.
 void open(const QUrl &url)
 {
-    if (!QDesktopServices::openUrl(url))
+    const QString platform = QGuiApplication::platformName();
+    const bool desktop = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (!desktop || !QDesktopServices::openUrl(url))
         QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 } // namespace
@@ -89,6 +92,12 @@ void LinuxAppearance::setWindowAppearance(AppearanceMode mode)
     // a window's redraw (the start-up flip) must not undo it.
     const AppearanceMode effective = m_mode.value_or(mode);
     QApplication::setPalette(effective == AppearanceMode::Dark ? darkPalette() : QApplication::style()->standardPalette());
+}
+
+AppleIdAuthorizer::Started LinuxAppleIdAuthorizer::start(Handlers)
+{
+    // The sign-in screen recognises this text and falls back to the web sign-in.
+    return {nullptr, Step::Provider, QStringLiteral("Sign in with Apple is only available on macOS")};
 }
 
 } // namespace velko

@@ -29,4 +29,11 @@ private:
     std::optional<AppearanceMode> m_system;
 };
 
+// Sign in with Apple has no sheet on this desktop; the sign-in screen takes the web way.
+class LinuxAppleIdAuthorizer final : public AppleIdAuthorizer
+{
+public:
+    Started start(Handlers handlers) override;
+};
+
 } // namespace velko

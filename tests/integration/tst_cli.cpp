@@ -69,8 +69,13 @@ private Q_SLOTS:
         QCOMPARE(version.code, 0);
         QCOMPARE(version.out, QByteArray("\"1.0.3\"\n"));
 
-        Run unknown = invoke({"--invoke", "native_apple_signin"});
+        Run unknown = invoke({"--invoke", "no_such_command"});
         QCOMPARE(unknown.code, 1);
+
+        // No Apple sheet on this desktop: the answer sends the sign-in screen to the web.
+        Run apple = invoke({"--invoke", "native_apple_signin"});
+        QCOMPARE(apple.code, 0);
+        QVERIFY2(apple.out.contains("\"success\":false") && apple.out.contains("only available on macOS"), apple.out.constData());
     }
 
     void launchAddressGoesToTheRunningInstance()

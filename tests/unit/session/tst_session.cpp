@@ -2,7 +2,9 @@
 // ways in (password, the sign-in sheet, the browser plus deep link, Apple's fallback),
 // each storing a session only once and only when asked for.
 
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QPromise>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void incompleteAnswerStoresNothing();
     void passwordResetSaysTheSameForEveryAddress();
     void sheetAnswerSignsInOnce();
+    void deepLinkBeforeTheSheetAnswerSignsInOnce();
     void browserAndDeepLinkSignIn();
     void unaskedDeepLinkIsIgnored();
     void refusedCallbackShowsTheSharedText();
@@ -216,6 +219,38 @@ void TestSession::sheetAnswerSignsInOnce()
     // The same answer arriving again as a deep link signs in no second time.
     fixture.deliverDeepLink(kCallback);
     QCOMPARE(signedIn.count(), 1);
+}
+
+void TestSession::deepLinkBeforeTheSheetAnswerSignsInOnce()
+{
+    // The browser sheet of a desktop without a native one: the callback comes back through
+    // the deep-link receiver, so the client hears it as a deep link first and as the sheet's
+    // answer right after.
+    Fixture fixture;
+    fixture.network.respond = microsoftPage;
+    auto sheet = std::make_shared<QPromise<QJsonObject>>();
+    sheet->start();
+    const QFuture<QJsonObject> sheetAnswer = sheet->future();
+    fixture.bridge.registerCommand(u"open_auth_session"_s, {}, [&fixture, sheetAnswer](const QJsonObject &) -> QCoro::Task<BridgeResult> {
+        fixture.invoked.append(u"open_auth_session"_s);
+        QFuture<QJsonObject> answer = sheetAnswer;
+        co_await answer;
+        co_return BridgeResult::success(answer.result());
+    });
+    QSignalSpy signedIn(&fixture.controller, &SignInController::signedIn);
+    bool finished = false;
+    QCoro::connect(fixture.controller.microsoftAsync(), &fixture.controller, [&finished] { finished = true; });
+    QTRY_COMPARE(fixture.invoked, QStringList{u"open_auth_session"_s});
+
+    fixture.deliverDeepLink(kCallback);
+    QTRY_COMPARE(signedIn.count(), 1);
+    sheet->addResult(QJsonObject{{u"success"_s, true}, {u"url"_s, kCallback}, {u"error"_s, QJsonValue::Null}});
+    sheet->finish();
+    QTRY_VERIFY(finished);
+    QCOMPARE(signedIn.count(), 1);
+    QCOMPARE(fixture.invoked, QStringList{u"open_auth_session"_s});
+    QCOMPARE(fixture.storedToken(), u"tok-1"_s);
+    QVERIFY(!fixture.controller.ssoBusy());
 }
 
 void TestSession::browserAndDeepLinkSignIn()

@@ -1,5 +1,7 @@
 #include "qmltestkit.h"
 
+#include <QQuickItem>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -78,6 +80,19 @@ bool renderToPng(QQuickWindow *window, const QString &path)
         return false;
     QDir().mkpath(QFileInfo(path).absolutePath());
     return image.save(path, "PNG");
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace velko::test

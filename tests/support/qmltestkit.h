@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QQmlEngine;
+class QQuickItem;
 class QQuickWindow;
 
 namespace velko::test {
@@ -26,6 +27,9 @@ private:
 
 // Renders the window's current frame into a PNG file; false when nothing could be grabbed.
 bool renderToPng(QQuickWindow *window, const QString &path);
+
+// The item below `root` (or root itself) with that object name, searching visual children.
+QQuickItem *findItem(QQuickItem *root, const QString &objectName);
 
 // Processes events until the window has rendered a frame (or the timeout passed).
 bool waitForFrame(QQuickWindow *window, int timeoutMs = 5000);

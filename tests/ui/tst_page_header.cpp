@@ -66,19 +66,6 @@ QJsonObject pageOf(int size, int unread)
     return {{QStringLiteral("notifications"), items}, {QStringLiteral("unread_count"), unread}};
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 void click(QQuickView &view, QQuickItem *item)
 {
     QVERIFY(item);
@@ -172,11 +159,11 @@ struct Scene
         view.resize(1040, 600);
         view.show();
     }
-    QQuickItem *item(const QString &name) const { return findItem(root, name); }
+    QQuickItem *item(const QString &name) const { return test::findItem(root, name); }
     QObject *popup() const { return root->findChild<QObject *>(QStringLiteral("notificationDropDown")); }
     QQuickItem *inPopup(const QString &name) const
     {
-        return findItem(popup()->property("contentItem").value<QQuickItem *>(), name);
+        return test::findItem(popup()->property("contentItem").value<QQuickItem *>(), name);
     }
     bool popupVisible() const { return popup()->property("visible").toBool(); }
 };
@@ -274,7 +261,7 @@ private Q_SLOTS:
         QQuickItem *list = scene.inPopup(QStringLiteral("notificationList"));
         QVERIFY(list);
         QQuickItem *newDeal = nullptr;
-        QTRY_VERIFY((newDeal = findItem(list, QStringLiteral("notification-4"))));
+        QTRY_VERIFY((newDeal = test::findItem(list, QStringLiteral("notification-4"))));
         click(scene.view, newDeal);
         QTRY_VERIFY(!scene.popupVisible());
         QCOMPARE(h.markedRead, QStringList{"4"});

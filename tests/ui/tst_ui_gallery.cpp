@@ -26,19 +26,6 @@ using namespace velko;
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 // A view on a snippet of QML that imports the design system.
 struct Scene
 {
@@ -61,7 +48,7 @@ struct Scene
         view.show();
     }
     [[nodiscard]] QQuickItem *root() const { return view.rootObject(); }
-    [[nodiscard]] QQuickItem *item(const char *name) const { return findItem(root(), QString::fromLatin1(name)); }
+    [[nodiscard]] QQuickItem *item(const char *name) const { return test::findItem(root(), QString::fromLatin1(name)); }
 };
 
 } // namespace
@@ -206,8 +193,8 @@ private Q_SLOTS:
         QQuickItem *first = scene.item("first");
         QQuickItem *second = scene.item("second");
         QVERIFY(first && second);
-        QQuickItem *firstRing = findItem(first, QStringLiteral("focusRing"));
-        QQuickItem *secondRing = findItem(second, QStringLiteral("focusRing"));
+        QQuickItem *firstRing = test::findItem(first, QStringLiteral("focusRing"));
+        QQuickItem *secondRing = test::findItem(second, QStringLiteral("focusRing"));
         QVERIFY(firstRing && secondRing);
 
         QTest::mouseClick(&scene.view, Qt::LeftButton, {}, first->mapToScene(QPointF(10, 10)).toPoint());

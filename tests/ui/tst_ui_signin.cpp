@@ -39,19 +39,6 @@ namespace {
 
 const QString kShots = QStringLiteral(VELKO_SCREENSHOT_DIR "/");
 
-QQuickItem *findItem(QQuickItem *root, const QString &objectName)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 // Types text the way a keyboard does, one key press per character (letters beyond ASCII too).
 void typeText(QWindow *window, const QString &text)
 {
@@ -121,7 +108,7 @@ struct Fixture
     [[nodiscard]] bool loaded() const { return view->status() == QQuickView::Ready && view->rootObject(); }
     [[nodiscard]] QQuickItem *item(const char *name) const
     {
-        return findItem(view->contentItem(), QString::fromLatin1(name));
+        return test::findItem(view->contentItem(), QString::fromLatin1(name));
     }
     [[nodiscard]] bool isOn(const char *name) const
     {

@@ -4,18 +4,21 @@
 // build/screenshots for people to look at (the screenshot tour).
 
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "api.h"
 #include "awaittask.h"
 #include "bridge/bridge.h"
 #include "client.h"
 #include "commandpalette.h"
 #include "framesingletons.h"
 #include "hostconnection.h"
+#include "preferences/language.h"
 #include "preferences/systemtheme.h"
 #include "preferences/theme.h"
 #include "qmltestkit.h"
@@ -146,15 +149,21 @@ private Q_SLOTS:
         app.bridge.emitEvent(u"navigate-to"_s, u"/inbox"_s);
         QTRY_COMPARE(router.path(), u"/inbox"_s);
         QTRY_COMPARE(app.pageTitle(), u"Dine nye beskeder"_s);
+        QTest::keyClick(&app.view, Qt::Key_5, Qt::ControlModifier);
+        QTRY_COMPARE(router.path(), u"/agents"_s);
+        // The menu's keys arrive as host events; the scene itself leaves them alone.
         QTest::keyClick(&app.view, Qt::Key_2, Qt::ControlModifier);
-        QTRY_COMPARE(router.path(), u"/tasks"_s);
+        QTest::qWait(50);
+        QCOMPARE(router.path(), u"/agents"_s);
+        app.bridge.emitEvent(u"app-action"_s, u"toggle-sidebar"_s);
+        QTRY_VERIFY(!SidebarForeign::instance->collapsed());
         auto *sidebar = SidebarForeign::instance.data();
         QVERIFY(sidebar);
         sidebar->openEntry(0);
         QTRY_COMPARE(router.path(), u"/dashboard"_s);
 
-        // The palette: Ctrl+K opens it with the input focused, "deal" leaves one entry.
-        QTest::keyClick(&app.view, Qt::Key_K, Qt::ControlModifier);
+        // The palette: the menu's ⌘K opens it with the input focused, "deal" leaves one entry.
+        app.bridge.emitEvent(u"app-action"_s, u"command-palette"_s);
         auto *palette = CommandPaletteForeign::instance.data();
         QTRY_VERIFY(palette->isOpen());
         QTRY_VERIFY(app.find(u"paletteInput"_s)->property("activeFocus").toBool());
@@ -173,6 +182,59 @@ private Q_SLOTS:
         QCOMPARE(router.path(), u"/login"_s);
         QVERIFY(!test::await(app.secure.getItem(StorageKeys::TOKEN)).has_value());
         QVERIFY(!app.plain.getItemSync(StorageKeys::TENANT_ID).has_value());
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+    // A new account: different passwords send nothing; then the account is made and used.
+    void createAccount()
+    {
+        App app(m_service.apiBase());
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        SignInController &signIn = app.client->signIn();
+        signIn.switchMode();
+        signIn.setProperty("name", u"Ida Krogh"_s);
+        signIn.setProperty("company", u"Krogh VVS"_s);
+        signIn.setProperty("email", u"ida@krogh-vvs.example"_s);
+        signIn.setProperty("password", u"lang-og-sikker-42"_s);
+        signIn.setProperty("passwordRepeat", u"lang-og-sikker-43"_s);
+        signIn.setProperty("termsAccepted", true);
+        test::await(signIn.submitAsync());
+        QCOMPARE(signIn.errorText(), u"Kodeordene matcher ikke"_s);
+        QVERIFY(!app.loaderActive(u"frameLoader"_s));
+        signIn.setProperty("passwordRepeat", u"lang-og-sikker-42"_s);
+        test::await(signIn.submitAsync());
+        QTRY_VERIFY(app.loaderActive(u"frameLoader"_s));
+        QTRY_COMPARE(SidebarForeign::instance->displayName(), u"Ida Krogh"_s);
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+    // The host's menus follow the language; a session the service refuses and that cannot be
+    // renewed ends on the sign-in screen, once.
+    void languageAndRefusedSession()
+    {
+        App app(m_service.apiBase());
+        QJsonObject menuTexts;
+        app.bridge.registerCommand(u"set_menu_texts"_s, {}, [&menuTexts](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+            menuTexts = args.value("texts"_L1).toObject();
+            co_return BridgeResult::success();
+        });
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QVERIFY(app.signInAsDemo());
+        QTRY_COMPARE(menuTexts.value("inbox"_L1).toString(), u"Indbakke"_s);
+        QTRY_VERIFY(!app.client->language().isLoading());
+        app.client->language().setLanguage(u"en"_s);
+        QTRY_COMPARE(menuTexts.value("inbox"_L1).toString(), u"Inbox"_s);
+
+        test::await(app.secure.setItem(StorageKeys::TOKEN, u"not-a-valid-token"_s));
+        test::await(app.secure.removeItem(StorageKeys::REFRESH_TOKEN));
+        QSignalSpy routes(&app.client->router(), &Router::routeChanged);
+        const ApiResult refused = test::await(app.client->api().getUserProfile());
+        QVERIFY(!refused.ok);
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QCOMPARE(app.client->router().path(), u"/login"_s);
+        QTest::qWait(300);
+        QCOMPARE(app.client->router().path(), u"/login"_s);
+        QVERIFY(routes.count() <= 2);
         VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
     }
 

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Velko.Core
 import Velko.Ui
 import Velko.Frame // the module's C++ types are not seen through the implicit directory import
+import Velko.Settings
 
 // The signed-in window: the sidebar, the offline banner and the routed screen, with the
 // keyboard shortcuts and the command palette.
@@ -32,6 +33,16 @@ Item {
                 text: Connectivity.bannerText
             }
 
+            // The synchronisation's state on the screens that hold mail and what it found;
+            // the dashboard shows its summary card for a completion instead.
+            SyncStatusBanner {
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                active: ["dashboard", "inbox", "inbox/:id", "tasks", "deals", "customers", "customers/:id"]
+                        .indexOf(Router.routeKey) >= 0
+                hideCompleted: Router.routeKey === "dashboard"
+            }
+
             RoutePage {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -41,14 +52,9 @@ Item {
 
     CommandPaletteView {}
 
+    // The application menu owns ⌘0–⌘4, ⌘6, ⌘7, ⌘B, ⌘K and ⌘, and sends them as host events;
+    // acting on them here as well would do everything twice (⌘B would toggle back).
     // Command on macOS, Control elsewhere ("Ctrl" in Qt's key sequences means both).
-    Shortcut { sequence: "Ctrl+K"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("K") }
-    Shortcut { sequence: "Ctrl+0"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("0") }
-    Shortcut { sequence: "Ctrl+1"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("1") }
-    Shortcut { sequence: "Ctrl+2"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("2") }
-    Shortcut { sequence: "Ctrl+3"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("3") }
-    Shortcut { sequence: "Ctrl+4"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("4") }
     Shortcut { sequence: "Ctrl+5"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("5") }
-    Shortcut { sequence: "Ctrl+,"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut(",") }
-    Shortcut { sequence: "Ctrl+B"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("B") }
+    Shortcut { sequence: "Ctrl+R"; context: Qt.ApplicationShortcut; onActivated: Frame.reload() }
 }

@@ -9,8 +9,7 @@ import Velko.Session
 Rectangle {
     id: root
 
-    // The router has its first route once the session check ended.
-    readonly property bool sessionChecked: Router.path.length > 0
+    readonly property bool sessionChecked: Router.started
 
     color: Tokens.colors.bg
 

@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE void handleAppAction(const QString &action);
     // The host's "navigate-to" events.
     Q_INVOKABLE void handleNavigateTo(const QString &path);
+    // Builds the client's scene anew (the palette's "Opdater", Ctrl+R).
+    Q_INVOKABLE void reload() { Q_EMIT reloadRequested(); }
 
 Q_SIGNALS:
     // The palette's "reload": the composition root rebuilds the client's scene.

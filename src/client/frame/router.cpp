@@ -56,6 +56,13 @@ QString Router::resolve(const QString &path) const
         return homePath;
     if (location.pathname.compare(QLatin1String("/website"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("/knowledge");
+    if (m_fullMode && !m_fullMode()) {
+        const QString lower = location.pathname.toLower();
+        for (const QLatin1String area : {QLatin1String("/deals"), QLatin1String("/customers")}) {
+            if (lower == area || lower.startsWith(area + QLatin1Char('/')))
+                return homePath;
+        }
+    }
     const std::optional<routes::Match> match = routes::match(location.pathname);
     if (!match)
         return homePath;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace velko {
 
 // Where the client is: the current path with its query ("/knowledge?tab=websites"), the
@@ -26,6 +28,9 @@ class Router : public QObject
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY historyChanged)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY historyChanged)
+    // False until the start-up found out whether a session exists: the scene shows neither
+    // the sign-in screen nor the frame before that.
+    Q_PROPERTY(bool started READ started NOTIFY startedChanged)
 
 public:
     static constexpr qsizetype HistoryLimit = 100;
@@ -40,6 +45,17 @@ public:
     [[nodiscard]] bool isLazy() const { return m_lazy; }
     [[nodiscard]] static QString loadingText();
     [[nodiscard]] bool signedIn() const { return m_signedIn; }
+    [[nodiscard]] bool started() const { return m_started; }
+    void markStarted()
+    {
+        if (m_started)
+            return;
+        m_started = true;
+        Q_EMIT startedChanged();
+    }
+    // Whether the full application (deals, customers) is on; without it those paths lead
+    // home. Unset: everything is on.
+    void setFullModeCheck(std::function<bool()> fullMode) { m_fullMode = std::move(fullMode); }
     [[nodiscard]] bool canGoBack() const { return !m_back.isEmpty(); }
     [[nodiscard]] bool canGoForward() const { return !m_forward.isEmpty(); }
     [[nodiscard]] const QStringList &backHistory() const { return m_back; }
@@ -58,6 +74,7 @@ public:
     Q_INVOKABLE QString queryValue(const QString &name) const;
 
 Q_SIGNALS:
+    void startedChanged();
     void routeChanged();
     void signedInChanged();
     void historyChanged();
@@ -67,6 +84,8 @@ private:
     void reset(const QString &path);
 
     bool m_signedIn = false;
+    bool m_started = false;
+    std::function<bool()> m_fullMode;
     QString m_path;
     QString m_pathname;
     QString m_search;

@@ -34,8 +34,8 @@ const QList<Sidebar::Entry> &Sidebar::entries()
         {"/dashboard", "dashboard", "⌘0", "speedometer2", false},
         {"/inbox", "inbox", "⌘1", "inbox", false},
         {"/tasks", "tasks", "⌘2", "check2-square", false},
-        {"/deals", "deals", "⌘3", "briefcase", true},
-        {"/customers", "customers", "⌘4", "people", true},
+        {"/deals", "deals", "⌘4", "briefcase", true},
+        {"/customers", "customers", "", "people", true},
         {"/agents", "agents", "⌘5", "robot", false},
         {"/settings", "settings", "⌘,", "gear", false},
     };

@@ -41,8 +41,10 @@ QCoro::Task<> Session::signOut(std::function<void()> beforeClearing)
         beforeClearing();
     if (m_stores.cache)
         m_stores.cache->storage()->clearAll();
-    if (m_stores.client)
+    if (m_stores.client) {
+        m_stores.client->abortInFlight();
         co_await m_stores.client->logout(true);
+    }
     m_stores.plain->clearSync();
     for (const QString &key : SecureStore::secretKeys()) {
         const QString secret = key;

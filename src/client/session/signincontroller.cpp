@@ -1,5 +1,7 @@
 #include "signincontroller.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +41,17 @@ SignInController::SignInController(Dependencies dependencies, QObject *parent)
         m_ready = true;
         Q_EMIT readyChanged();
         Q_EMIT busyChanged();
+    });
+    // A browser sign-in that never comes back must not keep the buttons off, nor keep a
+    // door open for a deep link much later.
+    m_deepLinkWait.setSingleShot(true);
+    m_deepLinkWait.setInterval(std::chrono::minutes(5));
+    connect(&m_deepLinkWait, &QTimer::timeout, this, [this] {
+        if (!m_ssoBusy)
+            return;
+        qCWarning(lcSignIn).noquote() << "[Login] No sign-in answer from the browser within 300 s";
+        ++m_attempt;
+        failAttempt(errorMessage("ssoLoginFailed"));
     });
 }
 
@@ -261,6 +274,7 @@ quint64 SignInController::beginAttempt()
 
 void SignInController::failAttempt(const QString &text)
 {
+    m_deepLinkWait.stop();
     setError(text);
     setSsoBusy(false);
 }
@@ -309,8 +323,20 @@ QCoro::Task<> SignInController::openSsoAddress(QString address, quint64 attempt)
             co_await handleCallback(callback, attempt);
             co_return;
         }
-        if (const QJsonValue error = answer.value("error"_L1); error.isString())
-            qCWarning(lcSignIn).noquote() << "[Login] OAuth session error:" << error.toString();
+        const QString error = answer.value("error"_L1).toString();
+        qCWarning(lcSignIn).noquote() << "[Login] OAuth session error:" << error;
+        // The sheet showed and the user cancelled, or it timed out: that is the answer.
+        // Only a sheet that could not start hands over to the browser.
+        static const QLatin1StringView notStarted[] = {"failed to start"_L1, "Failed to initialize"_L1,
+                                                       "Failed to allocate"_L1, "Failed to create"_L1,
+                                                       "Invalid URL format"_L1};
+        const bool started = std::none_of(std::begin(notStarted), std::end(notStarted), [&error](QLatin1StringView text) {
+            return error.contains(text, Qt::CaseInsensitive);
+        });
+        if (started) {
+            failAttempt(error.isEmpty() ? errorMessage("ssoLoginFailed") : error);
+            co_return;
+        }
     } else {
         qCWarning(lcSignIn).noquote() << "[Login] open_auth_session not available:" << sheet.error;
     }
@@ -324,7 +350,9 @@ QCoro::Task<> SignInController::openSsoAddress(QString address, quint64 attempt)
     if (!opened.ok) {
         qCWarning(lcSignIn).noquote() << "[Login] Failed to open OAuth URL:" << opened.error;
         failAttempt(errorMessage("failedToOpenLoginWindow"));
+        co_return;
     }
+    m_deepLinkWait.start();
 }
 
 QCoro::Task<> SignInController::handleCallback(QString address, quint64 attempt)
@@ -350,6 +378,7 @@ QCoro::Task<> SignInController::handleCallback(QString address, quint64 attempt)
     // From here this attempt is spent: a second copy of the same answer (the sheet's and
     // the deep link's) finds no attempt waiting.
     ++m_attempt;
+    m_deepLinkWait.stop();
     SessionTokens tokens{callback.token, callback.tenantId, callback.userId, callback.refreshToken, callback.expiresIn};
     const bool kept = co_await m_deps.session->store(std::move(tokens));
     if (!self)

@@ -10,6 +10,7 @@
 #include <QJSEngine>
 #include <QtQml/qqml.h>
 
+#include <chrono>
 #include <functional>
 
 #include "session.h"
@@ -84,6 +85,9 @@ public:
     // A "deep-link" payload from the host.
     void handleDeepLink(const QString &payload);
 
+    // Test hook: how long a browser sign-in may take to come back as a deep link.
+    void setDeepLinkWait(std::chrono::milliseconds wait) { m_deepLinkWait.setInterval(wait); }
+
     // Test hooks: awaitable forms of the actions.
     QCoro::Task<> submitAsync();
     QCoro::Task<> microsoftAsync();
@@ -135,6 +139,7 @@ private:
     quint64 m_attempt = 0;
     int m_deepLinkHandle = 0;
     QTimer m_readyTimer;
+    QTimer m_deepLinkWait;
 };
 
 } // namespace velko

@@ -167,6 +167,25 @@ private Q_SLOTS:
         QVERIFY(router.routeKey() == QLatin1String("login"));
     }
 
+    // Without the full application, deals and customers lead home whichever way they are asked for.
+    void emailModeKeepsDealsAndCustomersAway()
+    {
+        Router router;
+        bool full = false;
+        router.setFullModeCheck([&full] { return full; });
+        router.setSignedIn(true);
+        for (const char *path : {"/deals", "/customers/42", "/Deals?id=3"}) {
+            router.navigate(QStringLiteral("/inbox"));
+            router.navigate(QString::fromLatin1(path));
+            QCOMPARE(router.path(), QStringLiteral("/dashboard"));
+        }
+        router.navigate(QStringLiteral("/dealsx"));
+        QCOMPARE(router.path(), QStringLiteral("/dashboard"));
+        full = true;
+        router.navigate(QStringLiteral("/customers/42"));
+        QCOMPARE(router.path(), QStringLiteral("/customers/42"));
+    }
+
     void shortcuts_data()
     {
         QTest::addColumn<QString>("key");

@@ -86,7 +86,8 @@ private Q_SLOTS:
             hints.append(palette.index(row).data(CommandPalette::HintRole).toString());
         }
         QCOMPARE(groups, (QStringList{"AI Handlinger", "Navigation", "Hurtige Handlinger", "Søg"}));
-        QCOMPARE(hints, (QStringList{"", "⌘0", "⌘1", "⌘2", "", "⌘3", "⌘4", "⌘5", "", "⌘,", "", "⌘B", "⌘R", "/"}));
+        // The hints name the keys that really do it: the menu owns ⌘0–⌘4, ⌘6, ⌘7, ⌘B, ⌘K and ⌘,.
+        QCOMPARE(hints, (QStringList{"", "⌘0", "⌘1", "⌘2", "⌘3", "⌘4", "", "⌘5", "⌘7", "⌘,", "", "⌘B", "⌘R", "/"}));
         QCOMPARE(palette.placeholderText(), QStringLiteral("Skriv en kommando eller søg..."));
         palette.setQuery(QStringLiteral("zz"));
         QCOMPARE(palette.emptyText(), QStringLiteral("Ingen kommandoer matcher \"zz\""));
@@ -191,7 +192,7 @@ private Q_SLOTS:
         AppModeManager modes(PreferencesContext{});
         await(modes.setMode(QStringLiteral("full")));
         Sidebar sidebar(&router, nullptr, &modes, {});
-        QCOMPARE(sidebar.index(3).data(Sidebar::HintRole).toString(), QStringLiteral("⌘3"));
+        QCOMPARE(sidebar.index(3).data(Sidebar::HintRole).toString(), QStringLiteral("⌘4"));
         QCOMPARE(sidebar.index(6).data(Sidebar::HintRole).toString(), QStringLiteral("⌘,"));
 
         QCOMPARE(sidebar.activePath(), QStringLiteral("/dashboard"));

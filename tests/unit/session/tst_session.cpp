@@ -100,6 +100,8 @@ private Q_SLOTS:
     void unaskedDeepLinkIsIgnored();
     void refusedCallbackShowsTheSharedText();
     void appleFallsBackToTheWeb();
+    void cancelledSheetEndsTheAttempt();
+    void browserWaitEnds();
     void signOutLeavesNothing();
 };
 
@@ -299,14 +301,42 @@ void TestSession::appleFallsBackToTheWeb()
     fixture.bridge.registerCommand(u"native_apple_signin"_s, {}, [](const QJsonObject &) -> QCoro::Task<BridgeResult> {
         co_return BridgeResult::success(QJsonObject{{u"success"_s, false}, {u"error"_s, u"Sign in with Apple is only available on macOS"_s}});
     });
-    fixture.offerSheet(QJsonObject{{u"success"_s, false}, {u"error"_s, u"cancelled"_s}});
+    fixture.offerSheet(QJsonObject{{u"success"_s, false}, {u"error"_s, u"ASWebAuthenticationSession failed to start"_s}});
     fixture.network.respond = [](const RecordedRequest &) {
         return FakeAnswer{200, "{\"auth_url\":\"https://appleid.example.test/auth\"}"};
     };
     test::await(fixture.controller.appleAsync());
     QCOMPARE(fixture.network.requests.constFirst().line(), u"GET /api/oauth/apple/authorize?platform=desktop"_s);
+    // A sheet that could not start hands over to the browser.
     QCOMPARE(fixture.invoked, (QStringList{u"open_auth_session https://appleid.example.test/auth"_s,
                                            u"open_with_system https://appleid.example.test/auth"_s}));
+}
+
+void TestSession::cancelledSheetEndsTheAttempt()
+{
+    Fixture fixture;
+    fixture.network.respond = microsoftPage;
+    fixture.offerSheet(QJsonObject{{u"success"_s, false}, {u"error"_s, u"The user canceled the sign-in."_s}});
+    test::await(fixture.controller.microsoftAsync());
+    QCOMPARE(fixture.invoked, QStringList{u"open_auth_session https://login.example.test/consent?x=1"_s});
+    QCOMPARE(fixture.controller.errorText(), u"The user canceled the sign-in."_s);
+    QVERIFY(!fixture.controller.ssoBusy());
+    // No browser sign-in is waiting, so a callback now is nobody's answer.
+    fixture.deliverDeepLink(kCallback);
+    QVERIFY(fixture.storedToken().isEmpty());
+}
+
+void TestSession::browserWaitEnds()
+{
+    Fixture fixture;
+    fixture.controller.setDeepLinkWait(std::chrono::milliseconds(50));
+    fixture.network.respond = microsoftPage;
+    test::await(fixture.controller.microsoftAsync());
+    QVERIFY(fixture.controller.ssoBusy());
+    QTRY_VERIFY(!fixture.controller.ssoBusy());
+    QCOMPARE(fixture.controller.errorText(), u"SSO login fejlede"_s);
+    fixture.deliverDeepLink(kCallback);
+    QVERIFY(fixture.storedToken().isEmpty());
 }
 
 void TestSession::signOutLeavesNothing()

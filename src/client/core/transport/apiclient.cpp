@@ -204,6 +204,11 @@ void ApiClient::shutdown()
 {
     m_closed = true;
     m_refreshTimer.stop();
+    abortInFlight();
+}
+
+void ApiClient::abortInFlight()
+{
     if (!m_network)
         return;
     // Aborting finishes each reply at once, so every waiting request ends now, while the

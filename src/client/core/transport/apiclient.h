@@ -189,6 +189,9 @@ public:
     // Stops every request in flight and refuses new ones; waiting callers get "aborted".
     // Runs when the client goes away, so that no caller waits on a reply that never ends.
     void shutdown();
+    // Stops every request in flight (their callers get "aborted"); new ones go out as usual.
+    // A sign-out leaves nothing of the old session running.
+    void abortInFlight();
 
     // Test hook: the network layer requests go through (owned by the caller).
     void setNetworkAccessManager(QNetworkAccessManager *network) { m_network = network; }

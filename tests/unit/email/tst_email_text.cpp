@@ -1,0 +1,526 @@
+// The inbox's text rules: HTML to text, quoted parts, day labels, forwarding, addresses,
+// attachment names, thread rows, and the untrusted-markup cleaning with quote collapsing.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "listemail.h"
+#include "mailhtml.h"
+#include "mailtext.h"
+
+using namespace velko::mail;
+
+namespace {
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+QStringList senders(const QList<QuotedPart> &parts)
+{
+    QStringList out;
+    for (const QuotedPart &p : parts)
+        out.append(p.senderName + u'|' + p.senderEmail + u'|' + p.date + u'|' + p.content);
+    return out;
+}
+
+} // namespace
+
+class TestEmailText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Day labels count the days of this zone's calendar.
+        qputenv("TZ", "Europe/Copenhagen");
+        tzset();
+    }
+
+    void htmlToText_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("text");
+        const int flat = int(TextForm::Flat), lines = int(TextForm::Lines), paragraphs = int(TextForm::Paragraphs);
+        QTest::newRow("tags are blanks, runs collapse") << "<b>Hej</b><i>med</i>  dig" << flat << "Hej med dig";
+        QTest::newRow("entities decode once") << "&amp;lt;b&amp;gt; &lt;i&gt; &quot;x&quot; &#39;y&#39;" << flat
+                                              << "&lt;b&gt; <i> \"x\" 'y'";
+        QTest::newRow("numeric and no-break entities") << "a&nbsp;b&#160;c&#x41;&#66;" << flat << "a b cAB";
+        QTest::newRow("unknown entity stays") << "R&D &copy; &foo" << flat << "R&D &copy; &foo";
+        QTest::newRow("style, script, head and comments go with their contents")
+            << "<head><title>T</title><style>p{color:red}</style></head><body><!-- hidden -->Synlig"
+               "<script>var x = '<p>';</script><STYLE>.a{}</STYLE> tekst</body>"
+            << flat << "Synlig tekst";
+        QTest::newRow("unclosed script drops the rest") << "før<script>alert(1) efter" << flat << "før";
+        QTest::newRow("quoted > inside an attribute") << "<a title=\"a>b\">link</a>" << flat << "link";
+        QTest::newRow("a lone < is text") << "1 < 2 and 3 > 2" << flat << "1 < 2 and 3 > 2";
+        QTest::newRow("br and paragraphs in lines form") << "<p>Hej  Anna</p><p>Tak<br>for sidst</p>" << lines
+                                                         << "Hej Anna\n\nTak\nfor sidst";
+        QTest::newRow("divs end lines") << "<div>Linje 1</div><div>Linje 2</div>" << lines << "Linje 1\nLinje 2";
+        QTest::newRow("blanks around line ends go") << "<b>Fra:</b> Jens<br> <b>Sendt:</b> i dag" << lines
+                                                    << "Fra: Jens\nSendt: i dag";
+        QTest::newRow("line ends normalised") << "a\r\nb\rc\u2028d" << lines << "a\nb\nc\nd";
+        QTest::newRow("paragraphs form keeps one empty line") << "a<br><br><br><br>b\t\t c" << paragraphs
+                                                              << "a\n\nb c";
+    }
+    void htmlToText()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, form);
+        QFETCH(QString, text);
+        QCOMPARE(velko::mail::htmlToText(html, TextForm(form)), text);
+    }
+
+    void looksLikeHtml()
+    {
+        QVERIFY(velko::mail::looksLikeHtml(u"<p>Hej</p>"));
+        QVERIFY(velko::mail::looksLikeHtml(u"Tekst<br>mere"));
+        QVERIFY(velko::mail::looksLikeHtml(u"<!DOCTYPE html><html>"));
+        QVERIFY(!velko::mail::looksLikeHtml(u"Pris < 100 kr og a<b"));
+        QVERIFY(!velko::mail::looksLikeHtml(u"Skriv til <anna@firma.dk>"));
+    }
+
+    void quotedParts_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("parts"); // name|address|date|content
+        QTest::newRow("no quote") << "Hej Anna\nTak for sidst." << QStringList{"|||Hej Anna\nTak for sidst."};
+        QTest::newRow("Danish header")
+            << "Det lyder godt.\n\nDen 3. maj 2024 kl. 10.15 skrev Jens Holm <jens@holm.dk>:\nKan vi mødes?"
+            << QStringList{"|||Det lyder godt.", "Jens Holm|jens@holm.dk|3. maj 2024 10.15|Kan vi mødes?"};
+        QTest::newRow("Danish header, short month with full stop, any case")
+            << "Ja.\nden 12. okt. 2023 kl. 9:05 skrev Anna <a@b.dk>:\nHar du tid?"
+            << QStringList{"|||Ja.", "Anna|a@b.dk|12. okt. 2023 9:05|Har du tid?"};
+        QTest::newRow("two Danish quotes, newest first")
+            << "C\nDen 2. maj 2024 kl. 10:00 skrev B <b@x.dk>:\nB\nDen 1. maj 2024 kl. 09:00 skrev A <a@x.dk>:\nA"
+            << QStringList{"|||C", "B|b@x.dk|2. maj 2024 10:00|B", "A|a@x.dk|1. maj 2024 09:00|A"};
+        QTest::newRow("English header of the settled form")
+            << "Sounds good.\nOn 3 May 2024 wrote John Smith <john@smith.com>: wrote:\nCan we meet?"
+            << QStringList{"|||Sounds good.", "John Smith|john@smith.com|3 May 2024|wrote:\nCan we meet?"};
+        QTest::newRow("English header without an address stays in the part")
+            << "Sounds good.\nOn Friday John wrote:\nOld" << QStringList{"|||Sounds good.", "|||On Friday John wrote:\nOld"};
+        QTest::newRow("English header of the common form")
+            << "Fine.\nOn Mon, 3 Jun 2024 at 10:00, John Smith <john@smith.com> wrote:\nOld text"
+            << QStringList{"|||Fine.", "John Smith|john@smith.com|Mon, 3 Jun 2024 at 10:00|Old text"};
+        QTest::newRow("'wrote:' inside prose does not split")
+            << "We are planning on it, as John wrote: next week." << QStringList{"|||We are planning on it, as John wrote: next week."};
+        QTest::newRow("Outlook block")
+            << "<p>Svar her</p><p><b>Fra:</b> Jens Holm &lt;jens@holm.dk&gt;<br><b>Sendt:</b> 3. maj 2024 10:15<br>"
+               "<b>Til:</b> Anna<br><b>Emne:</b> Tilbud</p><p>Gammel tekst</p>"
+            << QStringList{"|||Svar her", "Jens Holm|jens@holm.dk|3. maj 2024 10:15|Gammel tekst"};
+        QTest::newRow("iPhone signature goes")
+            << "Fint\n\nSendt fra min iPhone\n\nDen 3. maj 2024 kl. 10.15 skrev Jens <j@h.dk>:\nOk?\nSendt fra min iPhone"
+            << QStringList{"|||Fint", "Jens|j@h.dk|3. maj 2024 10.15|Ok?"};
+        QTest::newRow("only a signature leaves nothing") << "Sendt fra min iPhone" << QStringList{};
+        QTest::newRow("Danish wins over English")
+            << "A\nDen 1. maj 2024 kl. 9:00 skrev X <x@y.dk>:\nB\nOn 1 May wrote Y <y@z.com>:\nC"
+            << QStringList{"|||A", "X|x@y.dk|1. maj 2024 9:00|B\nOn 1 May wrote Y <y@z.com>:\nC"};
+        QTest::newRow("HTML body") << "<div>Ja tak</div><div class=gmail_quote>Den 1. maj 2024 kl. 9.00 skrev "
+                                      "Eva &lt;eva@x.dk&gt;:<br><blockquote>Vil du?</blockquote></div>"
+                                   << QStringList{"|||Ja tak", "Eva|eva@x.dk|1. maj 2024 9.00|Vil du?"};
+    }
+    void quotedParts()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, parts);
+        QCOMPARE(senders(splitQuotedParts(body)), parts);
+    }
+
+    // Long adversarial bodies: the bounded, anchored forms still find nothing wrong and
+    // end (the figures are the benchmark's).
+    void quotedPartsOnHugeBodies()
+    {
+        const QString oneLine = QString("On and on and on ").repeated(60000);
+        QCOMPARE(splitQuotedParts(oneLine).size(), 1);
+        const QString manyFra = QString("Fra: x ").repeated(100000);
+        QCOMPARE(splitQuotedParts(manyFra).size(), 1);
+        const QString danish = QString("Den 1. maj 2024 kl. ").repeated(40000);
+        QCOMPARE(splitQuotedParts(danish).size(), 1);
+    }
+
+    void dayLabels_data()
+    {
+        QTest::addColumn<QDateTime>("received");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("label");
+        const QTimeZone cph("Europe/Copenhagen");
+        const QDateTime now(QDate(2024, 3, 14), QTime(8, 0), cph); // a Thursday
+        QTest::newRow("this morning") << QDateTime(QDate(2024, 3, 14), QTime(7, 5), cph) << now << "da" << "07:05";
+        QTest::newRow("23:00 yesterday is yesterday") << QDateTime(QDate(2024, 3, 13), QTime(23, 0), cph) << now
+                                                      << "da" << "I går";
+        QTest::newRow("yesterday in English") << QDateTime(QDate(2024, 3, 13), QTime(9, 0), cph) << now << "en"
+                                              << "Yesterday";
+        QTest::newRow("two days: weekday") << QDateTime(QDate(2024, 3, 12), QTime(23, 59), cph) << now << "en"
+                                           << "Tue";
+        QTest::newRow("six days: weekday") << QDateTime(QDate(2024, 3, 8), QTime(12, 0), cph) << now << "da"
+                                           << QLocale(QLocale::Danish).dayName(5, QLocale::ShortFormat);
+        QTest::newRow("a week: day and month, Danish") << QDateTime(QDate(2024, 3, 7), QTime(12, 0), cph) << now
+                                                       << "da" << "7. " + QLocale(QLocale::Danish).monthName(3, QLocale::ShortFormat);
+        QTest::newRow("a week: day and month, English") << QDateTime(QDate(2024, 3, 7), QTime(12, 0), cph) << now
+                                                        << "en" << "7 Mar";
+        QTest::newRow("UTC time of the service read locally")
+            << QDateTime(QDate(2024, 3, 13), QTime(23, 30), QTimeZone::utc()) << now << "da" << "00:30";
+        QTest::newRow("a time ahead shows the time") << QDateTime(QDate(2024, 3, 15), QTime(9, 0), cph) << now
+                                                     << "da" << "09:00";
+    }
+    void dayLabels()
+    {
+        QFETCH(QDateTime, received);
+        QFETCH(QDateTime, now);
+        QFETCH(QString, language);
+        QFETCH(QString, label);
+        QCOMPARE(dayLabel(received, now, language), label);
+    }
+
+    void forwarding_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("forwarded");
+        QTest::newRow("Danish prefix") << "Tilbud" << "da" << "Vs: Tilbud";
+        QTest::newRow("English prefix") << "Offer" << "en" << "Fwd: Offer";
+        QTest::newRow("German reads English") << "Angebot" << "de" << "Fwd: Angebot";
+        QTest::newRow("FW: in capitals stays") << "FW: Tilbud" << "da" << "FW: Tilbud";
+        QTest::newRow("vs: stays") << "vs: Tilbud" << "en" << "vs: Tilbud";
+        QTest::newRow("Fwd: stays") << "Fwd: x" << "da" << "Fwd: x";
+        QTest::newRow("prefix must lead") << "Re: Fwd: x" << "da" << "Vs: Re: Fwd: x";
+    }
+    void forwarding()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, language);
+        QFETCH(QString, forwarded);
+        QCOMPARE(forwardSubject(subject, language), forwarded);
+    }
+
+    void forwardBodies()
+    {
+        const ForwardSource source{"Jens <jens@holm.dk>", "3. maj 2024 10:15", "Tilbud",
+                                   "<p>Hej</p>\r\n<p>Linje&nbsp;1<br><br><br><br>Linje\t\t2</p>"};
+        QCOMPARE(forwardBody("Se nedenfor", source, u"da"),
+                 "Se nedenfor\n\n\n---------- Oprindelig besked ----------\nFra: Jens <jens@holm.dk>\n"
+                 "Dato: 3. maj 2024 10:15\nEmne: Tilbud\n\nHej\n\nLinje 1\n\nLinje 2");
+        QCOMPARE(forwardBody("  ", source, u"en"),
+                 "\n---------- Original message ----------\nFrom: Jens <jens@holm.dk>\n"
+                 "Date: 3. maj 2024 10:15\nSubject: Tilbud\n\nHej\n\nLinje 1\n\nLinje 2");
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "anna@firma.dk" << true;
+        QTest::newRow("trimmed") << "  anna@firma.dk\t" << true;
+        QTest::newRow("sub-domain") << "a.b@mail.firma.co.uk" << true;
+        QTest::newRow("no dot") << "anna@firma" << false;
+        QTest::newRow("dot at the end only") << "anna@firma." << false;
+        QTest::newRow("two @") << "a@b@c.dk" << false;
+        QTest::newRow("blank inside") << "an na@firma.dk" << false;
+        QTest::newRow("no-break space inside") << "anna@fir\u00A0ma.dk" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void addresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidAddress(address), valid);
+    }
+
+    void attachmentNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("ordinary") << "Tilbud 2024.pdf" << "Tilbud 2024.pdf";
+        QTest::newRow("right-to-left override") << "invoice\u202Efdp.exe" << "invoicefdp.exe";
+        QTest::newRow("isolates and marks") << "\u2066a\u2069\u200Fb\u200E.txt" << "ab.txt";
+        QTest::newRow("control characters") << QString("a\nb\tc\u0007\u009B.txt") << "abc.txt";
+        QTest::newRow("folders") << "../../etc/passwd" << ".._.._etc_passwd";
+        QTest::newRow("backslashes") << "C:\\x\\y.doc" << "C:_x_y.doc";
+        QTest::newRow("nothing left") << "\u202E\u0001 " << "attachment";
+        QTest::newRow("dots only") << ".." << "attachment";
+    }
+    void attachmentNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(safeAttachmentName(name), safe);
+    }
+
+    void sizes()
+    {
+        QCOMPARE(sizeText(0, u"en"), "0 B");
+        QCOMPARE(sizeText(1023, u"en"), "1023 B");
+        QCOMPARE(sizeText(1024, u"en"), "1.0 KB");
+        QCOMPARE(sizeText(1536, u"da"), "1,5 KB");
+        QCOMPARE(sizeText(1024 * 1024 - 1, u"en"), "1024.0 KB");
+        QCOMPARE(sizeText(5 * 1024 * 1024 + 104858, u"en"), "5.1 MB");
+        QCOMPARE(cut("abcdef", 3), "abc...");
+        QCOMPARE(cut("abc", 3), "abc");
+    }
+
+    void listEmailFallbacks()
+    {
+        const ListEmail a = ListEmail::fromJson(json(R"({"id": 42, "from": "x@y.dk", "to": ["a@b.dk", "c@d.dk"],
+            "body_text": "<p>Hej <b>Anna</b></p>", "tags": ["vip"], "thread_message_count": 3,
+            "received_at": "2024-03-14T09:30:00Z", "source_email": "me@firma.dk"})"));
+        QCOMPARE(a.id, "42");
+        QCOMPARE(a.fromEmail, "x@y.dk");
+        QCOMPARE(a.sender(), "x@y.dk");
+        QCOMPARE(a.toEmail, "a@b.dk");
+        QCOMPARE(a.labels, QStringList{"vip"});
+        QCOMPARE(a.threadCount, 3);
+        QCOMPARE(a.preview, "Hej Anna");
+        QCOMPARE(a.receivedAt, QDateTime(QDate(2024, 3, 14), QTime(9, 30), QTimeZone::utc()));
+        QVERIFY(a.sourceEmail.isEmpty()); // only the silent poll copies it
+        QCOMPARE(ListEmail::fromJson(json(R"({"source_email": "me@firma.dk"})"), true).sourceEmail, "me@firma.dk");
+        const ListEmail b = ListEmail::fromJson(json(R"({"summary": "Kort", "snippet": "Lang", "body": "x"})"));
+        QCOMPARE(b.preview, "Kort");
+        const ListEmail folder = ListEmail::fromFolderResult(json(R"({"id": "f1", "snippet": "Uddrag"})"), "(Ingen emne)",
+                                                             "Ukendt", QDateTime(QDate(2024, 1, 1), QTime(0, 0), QTimeZone::utc()));
+        QCOMPARE(folder.subject, "(Ingen emne)");
+        QCOMPARE(folder.fromEmail, "Ukendt");
+        QCOMPARE(folder.summary, "Uddrag");
+        QVERIFY(folder.receivedAt.isValid());
+    }
+
+    void threadMembers()
+    {
+        ListEmail row = ListEmail::fromJson(json(R"({"id": "1", "subject": "Tilbud", "from_email": "kunde@x.dk",
+            "from_name": "Kunde", "thread_id": "t"})"));
+        row.sourceEmail = "me@firma.dk";
+        const QList<ListEmail> members = ListEmail::threadMembers(
+            json(R"({"emails": [
+                {"id": "1", "subject": "  ", "to_email": ["me@firma.dk"], "received_at": "2024-03-01T10:00:00Z"},
+                {"id": "2", "direction": "outgoing", "to_emails": ["kunde@x.dk"], "cc": ["c@x.dk"],
+                 "timestamp": "2024-03-02T10:00:00Z", "body_preview": "Svar"}]})"),
+            row, "t", "Du");
+        QCOMPARE(members.size(), 2);
+        QCOMPARE(members[0].subject, "Tilbud");
+        QCOMPARE(members[0].fromEmail, "kunde@x.dk");
+        QCOMPARE(members[0].fromName, "Kunde");
+        QCOMPARE(members[0].to, QStringList{"me@firma.dk"});
+        QCOMPARE(members[1].fromEmail, "me@firma.dk");
+        QCOMPARE(members[1].fromName, "Du");
+        QCOMPARE(members[1].toEmail, "kunde@x.dk");
+        QCOMPARE(members[1].cc, QStringList{"c@x.dk"});
+        QCOMPARE(members[1].snippet, "Svar");
+        QCOMPARE(members[1].threadCount, 2);
+        QCOMPARE(members[1].receivedAt.date(), QDate(2024, 3, 2));
+    }
+
+    void threadRows_data()
+    {
+        QTest::addColumn<QString>("mails");    // id:thread:day:thread_count, comma-separated
+        QTest::addColumn<QString>("fetched");  // thread=ids fetched
+        QTest::addColumn<QString>("rows");     // latest id/count/members per row
+        QTest::newRow("single mails sort by time") << "a::1:0,b::3:0,c::2:0" << "" << "b/1/b c/1/c a/1/a";
+        QTest::newRow("a thread gathers, newest first") << "a:t:1:0,b::2:0,c:t:3:0" << "" << "c/2/ca b/1/b";
+        QTest::newRow("thread_count above the members wins") << "a:t:1:5,b:t:2:0" << "" << "b/5/ba";
+        QTest::newRow("thread_count below the members loses") << "a:t:1:1,b:t:2:1" << "" << "b/2/ba";
+        QTest::newRow("more fetched members replace the loaded")
+            << "a:t:1:0" << "t=x:4,a:1,y:2" << "x/3/xya";
+        QTest::newRow("fewer fetched members do not") << "a:t:1:0,b:t:2:0" << "t=a:1" << "b/2/ba";
+        QTest::newRow("undated mails go last") << "a::-:0,b::1:0" << "" << "b/1/b a/1/a";
+    }
+    void threadRows()
+    {
+        QFETCH(QString, mails);
+        QFETCH(QString, fetched);
+        QFETCH(QString, rows);
+        const QDateTime base(QDate(2024, 3, 1), QTime(12, 0), QTimeZone::utc());
+        const auto make = [&](const QString &spec, const QString &thread) {
+            const QStringList f = spec.split(u':');
+            ListEmail e;
+            e.id = f[0];
+            e.threadId = thread.isNull() ? f.value(1) : thread;
+            const QString day = thread.isNull() ? f.value(2) : f.value(1);
+            if (day != u"-")
+                e.receivedAt = base.addDays(day.toInt());
+            e.threadCount = thread.isNull() ? f.value(3).toInt() : 0;
+            return e;
+        };
+        QList<ListEmail> shown;
+        for (const QString &spec : mails.split(u','))
+            shown.append(make(spec, QString()));
+        QHash<QString, QList<ListEmail>> members;
+        if (!fetched.isEmpty()) {
+            const QString thread = fetched.section(u'=', 0, 0);
+            for (const QString &spec : fetched.section(u'=', 1).split(u','))
+                members[thread].append(make(spec, thread));
+        }
+        QStringList out;
+        for (const ThreadRow &row : groupThreadRows(shown, members, {QString("t")})) {
+            QString ids;
+            for (const ListEmail &e : row.emails)
+                ids += e.id;
+            out.append(row.latest().id + u'/' + QString::number(row.emailCount) + u'/' + ids);
+            QCOMPARE(row.expanded, row.threadId == u"t");
+        }
+        QCOMPARE(out.join(u' '), rows);
+    }
+
+    // ---- Untrusted markup ----------------------------------------------------------------
+
+    void hostileMarkup_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("absent");  // must not appear in the cleaned markup
+        QTest::addColumn<QStringList>("present"); // must appear
+        QTest::newRow("script elements") << "<p>Hej</p><script>alert(1)</script><SCRIPT src=x.js></SCRIPT>"
+                                         << QStringList{"script", "alert"} << QStringList{"<p>Hej</p>"};
+        QTest::newRow("event handlers") << "<div onclick=\"steal()\" OnMouseOver='x()' onload=y>Tekst</div><img src=https://a.dk/i.png onerror=z()>"
+                                        << QStringList{"onclick", "steal", "onmouseover", "onload", "onerror"}
+                                        << QStringList{"Tekst", "src=\"https://a.dk/i.png\""};
+        QTest::newRow("frames and objects") << "<iframe src=https://evil.test></iframe><object data=x></object><embed src=y><frameset></frameset>ok"
+                                            << QStringList{"iframe", "object", "embed", "evil", "frameset"} << QStringList{"ok"};
+        QTest::newRow("forms") << "<form action=https://evil.test/post><input name=pw><button>Send</button>Tekst</form>"
+                               << QStringList{"form", "input", "button", "evil", "action"} << QStringList{"Tekst"};
+        QTest::newRow("meta refresh, base and link") << "<meta http-equiv=refresh content=\"0;url=https://evil.test\"><base href=https://evil.test/>"
+                                                        "<link rel=stylesheet href=https://evil.test/a.css>Hej"
+                                                     << QStringList{"meta", "refresh", "base", "link", "evil"} << QStringList{"Hej"};
+        QTest::newRow("link schemes") << "<a href=\"javascript:alert(1)\">a</a><a href=\"&#106;avascript:x\">b</a>"
+                                         "<a href=file:///etc/passwd>c</a><a href=\"data:text/html,<script>\">d</a>"
+                                         "<a href=\"https://velko.dk/x\">e</a><a href=\"mailto:a@b.dk?attach=/etc/passwd\">f</a>"
+                                         "<a href=\"mailto:a@b.dk?subject=Hej\">g</a>"
+                                      << QStringList{"javascript", "avascript", "file:", "data:", "attach"}
+                                      << QStringList{"href=\"https://velko.dk/x\"", "href=\"mailto:a@b.dk?subject=Hej\""};
+        QTest::newRow("image sources") << "<img src=file:///etc/x.png><img src=cid:abc><img src=\"data:image/png;base64,AAAA\">"
+                                          "<img src=\"data:text/html;base64,AAAA\">"
+                                       << QStringList{"file:", "cid:", "text/html"} << QStringList{"data:image/png"};
+        QTest::newRow("CSS addresses") << "<style>@import url(https://evil.test/a.css); @font-face { src: url(https://evil.test/f.woff) }"
+                                          " .a { background: url('javascript:x') } .b { background: url(https://img.test/b.png) }</style>"
+                                          "<div style=\"background-image: url(file:///x); width: expression(alert(1))\">x</div>"
+                                       << QStringList{"@import", "evil.test", "javascript", "file:", "expression("}
+                                       << QStringList{"url(https://img.test/b.png)"};
+        QTest::newRow("tracking pixels go before display")
+            << "<img src=https://t.test/o.gif width=1 height=1><img src=https://t.test/p.gif style=\"display:none\">"
+               "<img src=https://t.test/q.gif height=\"0\"><img src=https://img.test/logo.png width=120>"
+            << QStringList{"o.gif", "p.gif", "q.gif"} << QStringList{"logo.png"};
+        QTest::newRow("unclosed tags") << "<div><p><b>Hej<i>med<table><tr><td>dig" << QStringList{}
+                                       << QStringList{"Hej", "med", "dig", "</td></tr></table></i></b></p></div>"};
+        QTest::newRow("comments and doctype") << "<!DOCTYPE html><!-- <script>x</script> -->Hej" << QStringList{"script", "DOCTYPE"}
+                                              << QStringList{"Hej"};
+        QTest::newRow("text that looks like markup stays text") << "<p>&lt;script&gt;alert(1)&lt;/script&gt;</p>"
+                                                                << QStringList{"<script"} << QStringList{"&lt;script&gt;"};
+        QTest::newRow("plain text is escaped") << "Pris < 100 kr\nSkriv til <anna@firma.dk>"
+                                               << QStringList{"<anna"} << QStringList{"white-space: pre-wrap", "&lt;anna@firma.dk&gt;"};
+    }
+    void hostileMarkup()
+    {
+        QFETCH(QString, body);
+        QFETCH(QStringList, absent);
+        QFETCH(QStringList, present);
+        const QString html = sanitizeMailHtml(body).html;
+        for (const QString &text : absent)
+            QVERIFY2(!html.contains(text, Qt::CaseInsensitive), qPrintable(text + u" in " + html));
+        for (const QString &text : present)
+            QVERIFY2(html.contains(text), qPrintable(text + u" not in " + html));
+    }
+
+    void deepAndHugeMarkupEnds()
+    {
+        const MailDocument deep = sanitizeMailHtml(QString(QString("<div>").repeated(200000) + "bund"));
+        QVERIFY(deep.html.contains(u"bund"));
+        const MailDocument huge = sanitizeMailHtml(QString("<p>" + QString("x").repeated(20 * 1024 * 1024) + "</p>"));
+        QVERIFY(huge.html.size() < 21 * 1024 * 1024);
+        const MailDocument many = sanitizeMailHtml(QString("<p>afsnit</p>").repeated(200000));
+        QVERIFY(many.shortened);
+        QVERIFY(many.html.size() <= MaxFrameMarkup + 64);
+    }
+
+    void quoteCollapsing_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("collapsed");
+        QTest::addColumn<QString>("visible"); // text before the toggle
+        const QString longText = "Dette er en lang citeret tekst fra tidligere";
+        QTest::newRow("blockquote") << "Svar<blockquote>" + longText + "</blockquote>" << true << "Svar";
+        QTest::newRow("short blockquote stays") << "Svar<blockquote>kort citat</blockquote>" << false << "";
+        QTest::newRow("gmail_quote") << "Svar<div class=\"gmail_quote\">" + longText + "</div>" << true << "Svar";
+        QTest::newRow("gmail_extra") << "Svar<div class=\"x gmail_extra\">" + longText + "</div>" << true << "Svar";
+        QTest::newRow("yahoo_quoted") << "Svar<div class=yahoo_quoted>" + longText + "</div>" << true << "Svar";
+        QTest::newRow("divRplyFwdMsg") << "Svar<div id=divRplyFwdMsg>" + longText + "</div>" << true << "Svar";
+        QTest::newRow("appendonsend") << "Svar<div id=appendonsend>" + longText + "</div>" << true << "Svar";
+        QTest::newRow("moz-cite-prefix") << "Svar<div class=moz-cite-prefix>" + longText + "</div>" << true << "Svar";
+        QTest::newRow("name=quote") << "Svar<div name=quote>" + longText + "</div>" << true << "Svar";
+        QTest::newRow("class containing quote") << "Svar<div class=\"OutlookQuoteBlock\">" + longText + "</div>" << false << "";
+        QTest::newRow("class containing lower-case quote") << "Svar<div class=\"myquoteblock\">" + longText + "</div>"
+                                                           << true << "Svar";
+        QTest::newRow("On … wrote: text") << "<p>Svar</p><p>On Mon, 3 Jun 2024, Jens wrote:</p><p>" + longText + "</p>"
+                                          << true << "Svar";
+        QTest::newRow("Den … skrev: text") << "<p>Svar</p><div>Den 3. maj 2024 kl. 10.15 skrev Jens:</div><div>gl</div>"
+                                           << true << "Svar";
+        QTest::newRow("Fra: text") << "<p>Svar</p><p>Fra: Jens Holm</p><p>gl</p>" << true << "Svar";
+        QTest::newRow("From: text") << "<p>Svar</p><span>From: Jens</span>" << true << "Svar";
+        QTest::newRow("Am … schrieb: text") << "<p>Antwort</p><p>Am 3. Mai 2024 schrieb Jens:</p>" << true << "Antwort";
+        QTest::newRow("forwarded dashes") << "<p>Se her</p><div>----- Forwarded message -----</div>" << true << "Se her";
+        QTest::newRow("Danish forwarded dashes") << "<p>Se her</p><div>---------- Videresendt besked</div>" << true << "Se her";
+        QTest::newRow("no quote") << "<p>Bare en mail</p><p>Fra og med i morgen</p>" << false << "";
+    }
+    void quoteCollapsing()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, collapsed);
+        QFETCH(QString, visible);
+        const MailDocument doc = buildMailDocument(body, FrameStyle());
+        QCOMPARE(doc.hasQuotes, collapsed);
+        QCOMPARE(doc.html.contains(u"velko-quoted\""), collapsed);
+        if (collapsed) {
+            const QString before = doc.html.section(QString("class=\"velko-toggle\""), 0, 0).section(QString("velko-body"), 1);
+            QCOMPARE(velko::mail::htmlToText(before.mid(before.indexOf(u'>') + 1)), visible);
+            QVERIFY(doc.html.contains(u"title=\"Vis citeret tekst\">...</span>"));
+        }
+    }
+
+    void documentCarriesPolicyAndTheme()
+    {
+        FrameStyle dark;
+        dark.dark = true;
+        dark.text = "#F4F4F5";
+        const QString html = buildMailDocument(u"<p>Hej</p>", dark).html;
+        QVERIFY(html.contains(u"Content-Security-Policy"));
+        QVERIFY(html.contains(u"default-src 'none'; img-src https: http: data: blob:; style-src 'unsafe-inline'"));
+        QVERIFY(html.contains(u"color: #F4F4F5 !important; background-color: transparent !important"));
+        QVERIFY(html.contains(u"line-height: 1.7"));
+        QVERIFY(!buildMailDocument(u"<p>Hej</p>", FrameStyle()).html.contains(u"transparent !important"));
+    }
+
+    void linkAndImageRules_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("openable");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("https") << "https://velko.dk/a" << true << true;
+        QTest::newRow("http") << "http://velko.dk/a" << true << true;
+        QTest::newRow("mailto") << "mailto:anna@firma.dk?subject=Hej" << true << false;
+        QTest::newRow("mailto with attachment") << "mailto:anna@firma.dk?Attachment=/home/x" << false << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false << false;
+        QTest::newRow("data image") << "data:image/gif;base64,R0lGOD" << false << true;
+        QTest::newRow("data html") << "data:text/html,<b>" << false << false;
+        QTest::newRow("blob") << "blob:https://x.test/1" << false << true;
+        QTest::newRow("velko deep link") << "velko://auth/callback" << false << false;
+        QTest::newRow("no host") << "https:///x" << false << false;
+    }
+    void linkAndImageRules()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, openable);
+        QFETCH(bool, image);
+        QCOMPARE(isOpenableLink(QUrl(url)), openable);
+        QCOMPARE(isAllowedImageSource(QUrl(url)), image);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmailText)
+#include "tst_email_text.moc"

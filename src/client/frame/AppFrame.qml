@@ -3,7 +3,6 @@ import QtQuick.Layouts
 import Velko.Core
 import Velko.Ui
 import Velko.Frame // the module's C++ types are not seen through the implicit directory import
-import Velko.Settings
 
 // The signed-in window: the sidebar, the offline banner and the routed screen, with the
 // keyboard shortcuts and the command palette.
@@ -31,16 +30,6 @@ Item {
                 tone: "warning"
                 iconName: "wifi-off"
                 text: Connectivity.bannerText
-            }
-
-            // The synchronisation's state on the screens that hold mail and what it found;
-            // the dashboard shows its summary card for a completion instead.
-            SyncStatusBanner {
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-                active: ["dashboard", "inbox", "inbox/:id", "tasks", "deals", "customers", "customers/:id"]
-                        .indexOf(Router.routeKey) >= 0
-                hideCompleted: Router.routeKey === "dashboard"
             }
 
             RoutePage {

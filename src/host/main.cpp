@@ -24,6 +24,7 @@
 #include "apiclient.h"
 #include "app/host.h"
 #include "client.h"
+#include "tour.h"
 #include "identity.h"
 #include "bridge/bridge.h"
 #include "deeplinks/deeplinks.h"
@@ -250,6 +251,28 @@ int main(int argc, char *argv[])
         view->setSource(view->source());
     });
     host.deliverLaunchAddresses(launchAddresses);
+
+    // The screenshot tour: signs in to the service and pictures every route, then exits.
+    // It runs on while main() waits in the event loop, so it lives here.
+    velko::ScreenshotTour tour;
+    if (const qsizetype tourAt = args.indexOf(QLatin1String("--tour")); tourAt > 0) {
+        const auto option = [&args](const char *name) {
+            const qsizetype at = args.indexOf(QLatin1String(name));
+            return at > 0 ? args.value(at + 1) : QString();
+        };
+        tour.folder = args.value(tourAt + 1);
+        tour.email = option("--email");
+        tour.password = option("--password");
+        tour.capture = [&host, view](const QString &file) { return saveWindowPicture(host, view, file); };
+        if (tour.folder.isEmpty() || tour.email.isEmpty()) {
+            std::fprintf(stderr, "usage: velko --api-base URL --tour DIR --email E --password P\n");
+            return 2;
+        }
+        QCoro::connect(tour.run(client, *engine), &host, [&host](int code) {
+            host.quit();
+            QCoreApplication::exit(code);
+        });
+    }
 
     // Measurement and picture modes: report the first rendered frame, optionally save the
     // window as a picture, and exit.

@@ -36,6 +36,7 @@ struct FakeAnswer
     QByteArray body = QByteArrayLiteral("{}");
     QByteArray contentType = QByteArrayLiteral("application/json");
     QByteArray reason = QByteArrayLiteral("OK");
+    int delayMs = 0; // answers out of order when later requests answer sooner
 };
 
 class FakeReply final : public QNetworkReply
@@ -54,7 +55,7 @@ public:
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(answer.reason));
         setRawHeader("Content-Type", answer.contentType);
         setRawHeader("Content-Length", QByteArray::number(m_body.size()));
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(answer.delayMs, this, [this] {
             if (isFinished())
                 return;
             Q_EMIT metaDataChanged();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -91,3 +92,5 @@ struct ThreadRow
                                                const QSet<QString> &expanded);
 
 } // namespace velko::mail
+
+Q_DECLARE_METATYPE(velko::mail::ListEmail)

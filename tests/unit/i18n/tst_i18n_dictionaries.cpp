@@ -39,7 +39,7 @@ private Q_SLOTS:
         QTest::newRow("titles of screens without a page header text") << "screens" << 21;
         QTest::newRow("menu and tray texts") << "menu" << 25;
         QTest::newRow("page titles, sidebar and offline banner") << "navigation" << 10;
-        QTest::newRow("inbox list and reading pane") << "inbox" << 1;
+        QTest::newRow("inbox list and reading pane") << "inbox" << 93;
     }
     void shippedDictionarySizes()
     {

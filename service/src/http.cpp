@@ -225,6 +225,66 @@ json isoTimeOrNull(const std::optional<std::int64_t> &unixSeconds)
     return unixSeconds ? json(isoTime(*unixSeconds)) : json(nullptr);
 }
 
+std::optional<std::int64_t> parseIsoTime(std::string_view text)
+{
+    auto number = [&](std::size_t at, std::size_t length, int &out) {
+        if (at + length > text.size())
+            return false;
+        out = 0;
+        for (std::size_t i = at; i < at + length; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i])))
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || text.size() < 10 || text[4] != '-' || !number(5, 2, month) || text[7] != '-'
+        || !number(8, 2, day) || month < 1 || month > 12 || day < 1 || day > 31)
+        return std::nullopt;
+    std::size_t at = 10;
+    std::int64_t offset = 0;
+    if (at < text.size()) {
+        if ((text[at] != 'T' && text[at] != ' ') || !number(at + 1, 2, hour) || text.size() < at + 6
+            || text[at + 3] != ':' || !number(at + 4, 2, minute) || hour > 23 || minute > 59)
+            return std::nullopt;
+        at += 6;
+        if (at < text.size() && text[at] == ':') {
+            if (!number(at + 1, 2, second) || second > 60)
+                return std::nullopt;
+            at += 3;
+        }
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+                ++at;
+        }
+        if (at < text.size()) {
+            if (text[at] == 'Z' && at + 1 == text.size()) {
+                ++at;
+            } else if ((text[at] == '+' || text[at] == '-') && text.size() == at + 6 && text[at + 3] == ':') {
+                int oh, om;
+                if (!number(at + 1, 2, oh) || !number(at + 4, 2, om))
+                    return std::nullopt;
+                offset = (text[at] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+                at = text.size();
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    if (at != text.size())
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return std::int64_t(timegm(&tm)) - offset;
+}
+
 std::string urlEncode(std::string_view text)
 {
     static const char hex[] = "0123456789ABCDEF";

@@ -125,6 +125,9 @@ void rejectUnknownFields(const json &body, std::initializer_list<std::string_vie
 // Unix seconds as "2026-03-14T09:30:00Z".
 std::string isoTime(std::int64_t unixSeconds);
 json isoTimeOrNull(const std::optional<std::int64_t> &unixSeconds);
+// "2026-03-14T09:30:00Z", with optional fraction and a Z or ±HH:MM offset (none: UTC),
+// or a bare date; empty when it is none of these.
+std::optional<std::int64_t> parseIsoTime(std::string_view text);
 // Row ids travel as strings, as the client stores and echoes them.
 inline std::string idText(std::int64_t id) { return std::to_string(id); }
 

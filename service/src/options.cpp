@@ -38,7 +38,14 @@ std::string usage()
            "  --threads N               worker threads (default 64)\n"
            "  --max-body-bytes N        largest accepted request body (default 1048576)\n"
            "  --password-hash-cost C    interactive (default), moderate, or fast (tests only)\n"
-           "  --log-level L             debug, info (default), warn, error\n";
+           "  --log-level L             debug, info (default), warn, error\n"
+           "  --sync-step-ms N          pause between synchronisation phases (default 600; 0: instant)\n"
+           "  --integrations-shape S    GET /integrations answers an object (default) or a list\n"
+           "  --secret-key-file FILE    32-byte key (64 hex digits) sealing stored IMAP passwords;\n"
+           "                            default: FILE.key beside the database, made on first use\n"
+           "  --imap-allow-local        allow IMAP/SMTP servers on loopback and private addresses (tests)\n"
+           "  --imap-ca-file FILE       also trust this CA certificate for IMAP/SMTP (tests)\n"
+           "  --imap-timeout-ms N       IMAP/SMTP connect and answer timeout (default 10000)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string> &args)
@@ -74,6 +81,11 @@ ParseResult parseOptions(const std::vector<std::string> &args)
              else return false;
              return true;
          }},
+        {"--sync-step-ms", [&](const std::string &v) { return parseNumber(v, options.syncStepMs, 0, 60'000); }},
+        {"--integrations-shape", [&](const std::string &v) { options.integrationsShape = v; return v == "object" || v == "list"; }},
+        {"--secret-key-file", [&](const std::string &v) { options.secretKeyFile = v; return !v.empty(); }},
+        {"--imap-ca-file", [&](const std::string &v) { options.imapCaFile = v; return !v.empty(); }},
+        {"--imap-timeout-ms", [&](const std::string &v) { return parseNumber(v, options.imapTimeoutMs, 100, 120'000); }},
         {"--log-level", [&](const std::string &v) {
              if (v == "debug") options.logLevel = LogLevel::Debug;
              else if (v == "info") options.logLevel = LogLevel::Info;
@@ -97,6 +109,10 @@ ParseResult parseOptions(const std::vector<std::string> &args)
         }
         if (name == "--fault-injection") {
             options.faultInjection = true;
+            continue;
+        }
+        if (name == "--imap-allow-local") {
+            options.imapAllowLocal = true;
             continue;
         }
         auto it = withValue.find(name);

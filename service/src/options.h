@@ -30,6 +30,14 @@ struct Options {
     std::size_t maxBodyBytes = 1024 * 1024;
     PasswordCost passwordCost = PasswordCost::Interactive;
     LogLevel logLevel = LogLevel::Info;
+
+    // Mailboxes and synchronisation.
+    int syncStepMs = 600;                        // pause between the phases of a synchronisation
+    std::string integrationsShape = "object";    // GET /integrations answers "object" or "list"
+    std::string secretKeyFile;                   // key that seals stored IMAP passwords; default <db>.key
+    bool imapAllowLocal = false;                 // tests: IMAP/SMTP servers on loopback/private addresses
+    std::string imapCaFile;                      // tests: extra CA certificate for IMAP/SMTP servers
+    int imapTimeoutMs = 10000;                   // connect and answer timeout for IMAP/SMTP checks
 };
 
 struct ParseResult {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace velko {
 
@@ -102,6 +103,9 @@ struct Server::Impl {
     HttpServer http;
     std::vector<Route> routes;
     int port = 0;
+
+    std::mutex backgroundMutex;
+    std::vector<std::thread> background;
 
     mutable std::mutex stopMutex;
     std::condition_variable stopCondition;
@@ -349,7 +353,29 @@ Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(s
     http.Delete(api, withBody(Method::Delete));
 }
 
-Server::~Server() { stop(); }
+Server::~Server()
+{
+    stop();
+    std::vector<std::thread> tasks;
+    {
+        std::lock_guard lock(d->backgroundMutex);
+        tasks.swap(d->background);
+    }
+    for (auto &task : tasks)
+        task.join();
+}
+
+void Server::runInBackground(std::function<void()> task)
+{
+    std::lock_guard lock(d->backgroundMutex);
+    d->background.emplace_back([task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception &e) {
+            log::error(std::string("background task failed: ") + e.what());
+        }
+    });
+}
 
 void Server::route(Method method, std::string_view pattern, Access access, Handler handler)
 {

@@ -6,6 +6,7 @@
 #include "options.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ public:
     void stop();
 
     [[nodiscard]] bool stopping() const;
+    // Runs `task` on its own thread; the server waits for it when it goes away, so
+    // a task should watch stopping() or sleep with sleepUnlessStopping().
+    void runInBackground(std::function<void()> task);
     // Sleeps up to `duration`; returns false early when the server is stopping.
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
 

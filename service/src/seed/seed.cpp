@@ -38,6 +38,7 @@ void seedDemo(Database &database, const Options &options, std::int64_t now)
     Transaction tx(*db);
     seedDemoAccount(context);
     seedDemoNotifications(context);
+    seedDemoMail(context);
     tx.commit();
     log::info("demo data loaded for tenant " + idText(context.tenantId));
 }

@@ -27,5 +27,6 @@ void seedDemo(Database &database, const Options &options, std::int64_t now);
 // Area seeders, called in this order by seedDemo.
 void seedDemoAccount(SeedContext &context);  // sets tenantId and userId
 void seedDemoNotifications(SeedContext &context);
+void seedDemoMail(SeedContext &context);  // the connected mailbox, its mail and first synchronisation
 
 } // namespace velko

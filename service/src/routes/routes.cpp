@@ -10,6 +10,8 @@ void registerAllRoutes(Server &server)
     registerPreferenceRoutes(server);
     registerNotificationRoutes(server);
     registerTranslateRoutes(server);
+    registerMailRoutes(server);
+    registerMailExtraRoutes(server);
     registerAdminRoutes(server);
 }
 

@@ -13,6 +13,8 @@ void registerPreferenceRoutes(Server &server);    // per-user settings records
 void registerNotificationRoutes(Server &server);  // in-app notifications, push devices
 void registerAdminRoutes(Server &server);         // test routes; only with --fault-injection
 void registerTranslateRoutes(Server &server);     // run-time translation of Danish texts
+void registerMailRoutes(Server &server);          // inbox list, one mail, its thread, labels, folders, flags
+void registerMailExtraRoutes(Server &server);     // attachments, suggestions, relationships, sending
 
 void registerAllRoutes(Server &server);
 

@@ -92,15 +92,22 @@ CREATE TABLE emails (
     created_at              INTEGER NOT NULL,
     UNIQUE (user_id, provider_message_id)
 );
+-- The inbox list pages through one folder in the order the user chose; each order
+-- (with or without unread mail first) has its index so a page never sorts the folder.
 CREATE INDEX emails_user_folder_time ON emails(user_id, folder, received_at DESC, id DESC);
-CREATE INDEX emails_user_folder_priority ON emails(user_id, folder, priority_score DESC, received_at DESC);
-CREATE INDEX emails_user_folder_sender ON emails(user_id, folder, from_name, received_at DESC);
+CREATE INDEX emails_user_folder_unread_time ON emails(user_id, folder, is_read, received_at DESC, id DESC);
+CREATE INDEX emails_user_folder_priority ON emails(user_id, folder, priority_score DESC, received_at DESC, id DESC);
+CREATE INDEX emails_user_folder_unread_priority
+    ON emails(user_id, folder, is_read, priority_score DESC, received_at DESC, id DESC);
+CREATE INDEX emails_user_folder_sender ON emails(user_id, folder, from_name COLLATE NOCASE, received_at, id);
+CREATE INDEX emails_waiting ON emails(user_id, folder, priority_score DESC, received_at DESC, id DESC)
+    WHERE requires_response = 1 AND is_replied = 0;
 CREATE INDEX emails_user_time ON emails(user_id, received_at DESC, id DESC);
 CREATE INDEX emails_thread_time ON emails(thread_id, received_at DESC);
 CREATE INDEX emails_integration ON emails(integration_id);
 CREATE INDEX emails_folder_id ON emails(folder_id) WHERE folder_id IS NOT NULL;
 CREATE INDEX emails_source ON emails(user_id, source_email, received_at DESC);
-CREATE INDEX emails_unread ON emails(user_id, folder) WHERE is_read = 0;
+CREATE INDEX emails_snoozed ON emails(user_id, snoozed_until) WHERE snoozed_until IS NOT NULL;
 CREATE INDEX emails_from ON emails(user_id, from_email);
 
 -- Category labels the service assigned (Newsletter, Marketing, Faktura, ...) and the
@@ -129,14 +136,13 @@ CREATE TABLE email_attachments (
 );
 CREATE INDEX email_attachments_email ON email_attachments(email_id);
 
--- Full-text index over what a search names: subject, people and text. Its rowid is
--- the mail's id; triggers keep it in step with the mail.
-CREATE VIRTUAL TABLE emails_fts USING fts5(
-    subject, sender, body, summary, tokenize = 'unicode61 remove_diacritics 0'
-);
+-- Full-text index over what a search names: subject, people and the start of the
+-- text. Trigrams find parts of words too ("tagrende" in "zinktagrender"), as Danish
+-- compounds need. Its rowid is the mail's id; triggers keep it in step.
+CREATE VIRTUAL TABLE emails_fts USING fts5(subject, sender, body, summary, tokenize = 'trigram');
 CREATE TRIGGER emails_fts_insert AFTER INSERT ON emails BEGIN
     INSERT INTO emails_fts (rowid, subject, sender, body, summary)
-    VALUES (new.id, new.subject, new.from_name || ' ' || new.from_email || ' ' || new.to_emails, new.body_text,
+    VALUES (new.id, new.subject, new.from_name || ' ' || new.from_email || ' ' || new.to_emails, substr(new.body_text, 1, 2000),
             COALESCE(new.summary, ''));
 END;
 CREATE TRIGGER emails_fts_delete AFTER DELETE ON emails BEGIN
@@ -146,7 +152,7 @@ CREATE TRIGGER emails_fts_update AFTER UPDATE OF subject, from_name, from_email,
 ON emails BEGIN
     DELETE FROM emails_fts WHERE rowid = old.id;
     INSERT INTO emails_fts (rowid, subject, sender, body, summary)
-    VALUES (new.id, new.subject, new.from_name || ' ' || new.from_email || ' ' || new.to_emails, new.body_text,
+    VALUES (new.id, new.subject, new.from_name || ' ' || new.from_email || ' ' || new.to_emails, substr(new.body_text, 1, 2000),
             COALESCE(new.summary, ''));
 END;
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// Small helpers the mail route files share.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velko::mailroutes {
+
+std::string trim(std::string_view text);
+
+// A full-text query for the words of a search box: each word is found anywhere in
+// the indexed text, quoted so the user's text is never read as query syntax. Words
+// are joined by `join` (" " means all of them). The index holds trigrams, so words
+// under three characters cannot be looked up; they go to `shortWords`. Empty when
+// no word can be looked up.
+std::optional<std::string> ftsQuery(std::string_view text, std::string_view join = " ",
+                                    std::vector<std::string> *shortWords = nullptr);
+
+} // namespace velko::mailroutes

@@ -7,12 +7,60 @@
 #include "auth/crypto.h"
 #include "auth/sessions.h"
 #include "log.h"
+#include "routes/consent.h"
 #include "routes/routes.h"
 #include "server.h"
 
 namespace velko {
 
+namespace consent {
+
+// The state must have been handed out for this provider, not be used and not be
+// stale. `consume` marks it used so a consent cannot be replayed.
+bool validState(Connection &db, std::int64_t now, const std::string &providerId, const std::string &state,
+                bool consume)
+{
+    if (state.empty() || state.size() > 200)
+        return false;
+    const auto digest = crypto::tokenDigest(state);
+    if (consume)
+        return db.exec("UPDATE oauth_states SET consumed_at = ? WHERE state_hash = ? AND provider = ?"
+                       " AND consumed_at IS NULL AND expires_at > ?",
+                       now, digest, providerId, now)
+            == 1;
+    auto st = db.query("SELECT 1 FROM oauth_states WHERE state_hash = ? AND provider = ? AND consumed_at IS NULL"
+                       " AND expires_at > ?",
+                       digest, providerId, now);
+    return st.step();
+}
+
+std::string page(const std::string &title, const std::string &content)
+{
+    return "<!doctype html>\n<html lang=\"da\"><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+           "<title>"
+        + htmlEscape(title)
+        + "</title><style>"
+          "body{font-family:Inter,system-ui,sans-serif;background:#f4f5f7;color:#1f2430;display:flex;"
+          "justify-content:center;padding-top:10vh;margin:0}"
+          "main{background:#fff;border-radius:12px;box-shadow:0 4px 24px rgba(0,0,0,.08);padding:32px;width:360px}"
+          "h1{font-size:20px;margin:0 0 8px}p{color:#5b6170;font-size:14px;line-height:1.5}"
+          "label{display:block;font-size:13px;margin:16px 0 4px}"
+          "input{width:100%;box-sizing:border-box;padding:8px 10px;border:1px solid #cfd3dc;border-radius:8px;"
+          "font-size:14px}"
+          ".buttons{display:flex;gap:8px;margin-top:24px}"
+          "button{flex:1;padding:10px;border-radius:8px;border:1px solid #cfd3dc;background:#fff;font-size:14px;"
+          "cursor:pointer}button.primary{background:#4f46e5;border-color:#4f46e5;color:#fff}"
+          "</style></head><body><main>"
+        + content + "</main></body></html>\n";
+}
+
+} // namespace consent
+
 namespace {
+
+using consent::page;
+using consent::validState;
 
 constexpr std::int64_t kStateLifetime = 600;
 constexpr std::string_view kAppleTokenPrefix = "test-apple:";
@@ -88,46 +136,6 @@ Response authorize(Request &req)
                   req.query("platform"), now + kStateLifetime);
     return Response::json({{"auth_url", req.publicBaseUrl() + "/api/oauth/" + p.id + "/consent?state=" + state},
                            {"provider", p.id}});
-}
-
-// The state must have been handed out for this provider, not be used and not be
-// stale. `consume` marks it used so a consent cannot be replayed.
-bool validState(Connection &db, std::int64_t now, const std::string &providerId, const std::string &state,
-                bool consume)
-{
-    if (state.empty() || state.size() > 200)
-        return false;
-    const auto digest = crypto::tokenDigest(state);
-    if (consume)
-        return db.exec("UPDATE oauth_states SET consumed_at = ? WHERE state_hash = ? AND provider = ?"
-                       " AND consumed_at IS NULL AND expires_at > ?",
-                       now, digest, providerId, now)
-            == 1;
-    auto st = db.query("SELECT 1 FROM oauth_states WHERE state_hash = ? AND provider = ? AND consumed_at IS NULL"
-                       " AND expires_at > ?",
-                       digest, providerId, now);
-    return st.step();
-}
-
-std::string page(const std::string &title, const std::string &content)
-{
-    return "<!doctype html>\n<html lang=\"da\"><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>"
-        + htmlEscape(title)
-        + "</title><style>"
-          "body{font-family:Inter,system-ui,sans-serif;background:#f4f5f7;color:#1f2430;display:flex;"
-          "justify-content:center;padding-top:10vh;margin:0}"
-          "main{background:#fff;border-radius:12px;box-shadow:0 4px 24px rgba(0,0,0,.08);padding:32px;width:360px}"
-          "h1{font-size:20px;margin:0 0 8px}p{color:#5b6170;font-size:14px;line-height:1.5}"
-          "label{display:block;font-size:13px;margin:16px 0 4px}"
-          "input{width:100%;box-sizing:border-box;padding:8px 10px;border:1px solid #cfd3dc;border-radius:8px;"
-          "font-size:14px}"
-          ".buttons{display:flex;gap:8px;margin-top:24px}"
-          "button{flex:1;padding:10px;border-radius:8px;border:1px solid #cfd3dc;background:#fff;font-size:14px;"
-          "cursor:pointer}button.primary{background:#4f46e5;border-color:#4f46e5;color:#fff}"
-          "</style></head><body><main>"
-        + content + "</main></body></html>\n";
 }
 
 Response consentPage(Request &req)

@@ -12,6 +12,8 @@ void registerAllRoutes(Server &server)
     registerTranslateRoutes(server);
     registerMailRoutes(server);
     registerMailExtraRoutes(server);
+    registerIntegrationRoutes(server);
+    registerMailboxConnectRoutes(server);
     registerAdminRoutes(server);
 }
 

@@ -15,6 +15,8 @@ void registerAdminRoutes(Server &server);         // test routes; only with --fa
 void registerTranslateRoutes(Server &server);     // run-time translation of Danish texts
 void registerMailRoutes(Server &server);          // inbox list, one mail, its thread, labels, folders, flags
 void registerMailExtraRoutes(Server &server);     // attachments, suggestions, relationships, sending
+void registerIntegrationRoutes(Server &server);   // connected accounts, synchronisation, its history and findings
+void registerMailboxConnectRoutes(Server &server);  // Microsoft 365 consent, IMAP test/connect, disconnect
 
 void registerAllRoutes(Server &server);
 

@@ -39,6 +39,9 @@ private Q_SLOTS:
         QTest::newRow("titles of screens without a page header text") << "screens" << 21;
         QTest::newRow("menu and tray texts") << "menu" << 25;
         QTest::newRow("page titles, sidebar and offline banner") << "navigation" << 10;
+        QTest::newRow("integrations screen and IMAP dialog") << "integrations" << 84;
+        QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
+        QTest::newRow("industry labels") << "industries" << 22;
         QTest::newRow("inbox list and reading pane") << "inbox" << 93;
     }
     void shippedDictionarySizes()

@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "apipath.h"
+#include "integrationlist.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -261,7 +262,18 @@ Api::Task Api::getToneProfileGenerationStatus(QString jobId)
 
 // ---- Integrations and synchronisation ---------------------------------------------------------
 
-Api::Task Api::getIntegrations() { return fetch(u"/integrations"_s); }
+namespace {
+QString integrationsPath() { return u"/integrations"_s; }
+} // namespace
+
+// Every caller reads the one normalised list, whichever shape the service answered.
+Api::Task Api::getIntegrations()
+{
+    ApiResult result = co_await fetch(integrationsPath());
+    if (result.ok)
+        result.data = integrations::normalize(result.data);
+    co_return result;
+}
 Api::Task Api::triggerEmailSync(QString id)
 {
     return call("POST", path(u"/integrations/{}/sync", {id}), QJsonObject{{u"sync_type"_s, u"full"_s}});

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+#include "apiresult.h"
+
+namespace velko {
+
+// Follows one synchronisation of the service: asks for its progress every interval until it
+// completes or fails, only while the window shows, at once when the window shows again.
+// Each ask arms the next only after it ended, so asks never overlap.
+class SyncFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Fetch = std::function<QCoro::Task<ApiResult>(QString integrationId)>;
+
+    static constexpr int DefaultIntervalMs = 2000;
+    static constexpr int FailureLimit = 3;
+
+    explicit SyncFollower(Fetch fetch, int intervalMs = DefaultIntervalMs, QObject *parent = nullptr);
+    ~SyncFollower() override;
+
+    // Starts following `integrationId` (ending any earlier following) and asks at once.
+    void start(const QString &integrationId);
+    // Ends the following; an answer still out is dropped.
+    void stop();
+    void setWindowVisible(bool visible);
+
+    [[nodiscard]] bool polling() const { return m_polling; }
+    [[nodiscard]] QString integrationId() const { return m_id; }
+    [[nodiscard]] const std::optional<QJsonObject> &progress() const { return m_progress; }
+    // Why the following ended without completing ("Network error", the service's text).
+    [[nodiscard]] QString error() const { return m_error; }
+    // Set when three asks in a row failed.
+    [[nodiscard]] bool gaveUp() const { return m_gaveUp; }
+    [[nodiscard]] int failures() const { return m_failures; }
+    [[nodiscard]] bool asking() const { return m_asking; }
+
+Q_SIGNALS:
+    void progressChanged();
+    void pollingChanged();
+    void completed(const QString &integrationId);
+    void failed(const QString &integrationId, const QString &error);
+
+private:
+    void ask();
+    QCoro::Task<> askAsync(quint64 generation);
+    void setPolling(bool polling);
+
+    Fetch m_fetch;
+    QTimer m_timer;
+    QString m_id;
+    std::optional<QJsonObject> m_progress;
+    QString m_error;
+    bool m_gaveUp = false;
+    bool m_polling = false;
+    bool m_asking = false;
+    bool m_visible = true;
+    int m_failures = 0;
+    quint64 m_generation = 0;
+};
+
+} // namespace velko

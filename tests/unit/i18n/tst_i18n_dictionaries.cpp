@@ -42,6 +42,7 @@ private Q_SLOTS:
         QTest::newRow("integrations screen and IMAP dialog") << "integrations" << 84;
         QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
         QTest::newRow("industry labels") << "industries" << 22;
+        QTest::newRow("draft statuses, tool badges, clarifying questions") << "draft" << 21;
         QTest::newRow("inbox list and reading pane") << "inbox" << 93;
     }
     void shippedDictionarySizes()

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "generationprogress.h"
 #include "generationstatus.h"
 
 using namespace velko::draft;
@@ -115,6 +116,35 @@ private Q_SLOTS:
         QCOMPARE(actual, shown);
         QCOMPARE(steps.activeStep, active);
         QCOMPARE(steps.progress, progress);
+    }
+
+    // What QML binds to while a stream reports its statuses.
+    void progressFollowsTheStream()
+    {
+        GenerationProgress progress;
+        progress.setLanguage("en");
+        QCOMPARE(progress.progress(), 5);
+        QCOMPARE(progress.steps(), QVariantList());
+        for (const char *status : {"reading_email", "analyzing_context", "checking_faq", "searching_website"})
+            progress.addStatus(status);
+        progress.addStatus("checking_faq"); // repeated: still one sub-step, now the active one
+        QCOMPARE(progress.currentLabel(), "Checking FAQ");
+        QCOMPARE(progress.progress(), 50);
+        const QVariantList steps = progress.steps();
+        QCOMPARE(steps.size(), 3);
+        const QVariantMap applying = steps.at(2).toMap();
+        QCOMPARE(applying.value("label").toString(), "Applying AI assistants");
+        QCOMPARE(applying.value("state").toString(), "active");
+        const QVariantList subSteps = applying.value("subSteps").toList();
+        QCOMPARE(subSteps.size(), 2);
+        QCOMPARE(subSteps.at(0).toMap().value("active").toBool(), true);
+        QCOMPARE(subSteps.at(1).toMap().value("tool").toString(), "website");
+        QCOMPARE(steps.at(0).toMap().value("state").toString(), "done");
+        progress.setLanguage("de");
+        QCOMPARE(progress.steps().at(0).toMap().value("label").toString(), "E-Mail wird gelesen");
+        progress.reset();
+        QCOMPARE(progress.progress(), 5);
+        QCOMPARE(progress.currentStatus(), "");
     }
 
     void toolUsage()

@@ -201,6 +201,12 @@ Dialog {
 
     actions: [
         Button {
+            visible: dialog.form.step === 1
+            kind: "secondary"
+            text: qsTranslate("integrations", "cancel")
+            onClicked: dialog.close()
+        },
+        Button {
             objectName: "imapBackButton"
             visible: dialog.form.step === 2
             kind: "ghost"

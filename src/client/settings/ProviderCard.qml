@@ -47,6 +47,7 @@ Card {
             spacing: Tokens.space.sm
 
             Rectangle {
+                Layout.alignment: Qt.AlignTop
                 Layout.preferredWidth: Tokens.layout.controlLarge
                 Layout.preferredHeight: Tokens.layout.controlLarge
                 radius: Tokens.radius.card
@@ -61,17 +62,22 @@ Card {
                          : card.providerId === "gmail" ? Tokens.colors.danger : Tokens.colors.purple
                 }
             }
-            Label {
+            Column {
                 Layout.fillWidth: true
-                variant: "subtitle"
-                text: card.name
-            }
-            Badge {
-                objectName: "statusBadge"
-                tone: card.comingSoon ? "neutral" : card.connected ? "success" : "neutral"
-                iconName: card.connected && !card.comingSoon ? "check-lg" : ""
-                text: card.comingSoon ? qsTranslate("integrations", "comingSoon")
-                    : card.connected ? qsTranslate("integrations", "connected") : qsTranslate("integrations", "notConnected")
+                spacing: 2
+
+                Label {
+                    width: parent.width
+                    variant: "subtitle"
+                    text: card.name
+                }
+                Badge {
+                    objectName: "statusBadge"
+                    tone: card.comingSoon ? "neutral" : card.connected ? "success" : "neutral"
+                    iconName: card.connected && !card.comingSoon ? "check-lg" : ""
+                    text: card.comingSoon ? qsTranslate("integrations", "comingSoon")
+                        : card.connected ? qsTranslate("integrations", "connected") : qsTranslate("integrations", "notConnected")
+                }
             }
         }
 

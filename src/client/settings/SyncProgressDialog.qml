@@ -75,14 +75,15 @@ Dialog {
                     required property int index
                     readonly property string state_: modelData.state
                     width: parent ? parent.width : 0
-                    height: Math.max(44, stepText.implicitHeight + Tokens.space.sm)
+                    height: 52
 
-                    // The thread between the marks.
+                    // The thread to the next mark.
                     Rectangle {
                         x: 11
-                        y: 24
+                        y: 28
                         width: 2
-                        height: parent.height - 16
+                        height: parent.height - 32
+                        radius: 1
                         visible: step.index < 3
                         color: step.state_ === "complete" ? Tokens.colors.success : Tokens.colors.border
                     }

@@ -78,9 +78,9 @@ Dialog {
                 title: model.title
                 subtitle: model.subtitle
                 enabled: !ignored
+                opacity: ignored ? 0.55 : 1
                 onClicked: SyncReview.toggle(entry.index)
                 leading: CheckBox {
-                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                     checked: entry.model.selected && !entry.ignored
                     enabled: !entry.ignored
                     onClicked: SyncReview.toggle(entry.index)

@@ -135,6 +135,7 @@ Card {
                     readonly property bool reviewable: modelData.reviewable
                     objectName: "syncSummaryTile_" + modelData.kind
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     implicitHeight: tileColumn.implicitHeight + 2 * Tokens.space.md
                     radius: Tokens.radius.card
                     color: tileArea.containsMouse && reviewable ? Tokens.colors.surfaceAlt : Tokens.colors.bg

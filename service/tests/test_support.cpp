@@ -43,6 +43,9 @@ TestService::TestService(Setup setup)
     m_options.threads = 8;
     m_options.faultInjection = setup.faultInjection;
     m_options.maxBodyBytes = setup.maxBodyBytes;
+    m_options.syncStepMs = 0;
+    if (setup.configure)
+        setup.configure(m_options);
     m_database = std::make_unique<Database>(m_options.dbPath);
     if (setup.seedDemo)
         seedDemo(*m_database, m_options, Clock().now());

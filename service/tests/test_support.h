@@ -46,6 +46,8 @@ public:
         bool seedDemo = false;
         std::size_t maxBodyBytes = 64 * 1024;
         std::function<void(Server &)> extraRoutes;
+        // Further options (sizes, synchronisation speed, IMAP test settings).
+        std::function<void(Options &)> configure;
     };
 
     TestService();

@@ -1,5 +1,9 @@
 #include "streamdraft.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
 #include <memory>
 
 #include "textcleanup.h"
@@ -30,12 +34,40 @@ struct StreamState
 {
     StreamDraftOptions options;
     QString accumulated;
+    QElapsedTimer sincePublished;
+    bool unpublished = false;
+    // Owns the deferred publication, so that it dies with the state.
+    QObject context;
 
     [[nodiscard]] bool stale() const { return options.isStale && options.isStale(); }
-    void publish() const
+    void publishNow()
     {
+        unpublished = false;
+        sincePublished.start();
         if (options.onText)
             options.onText(cleanDraftText(accumulated));
+    }
+    void publish()
+    {
+        if (options.textIntervalMs <= 0 || !sincePublished.isValid()
+            || sincePublished.elapsed() >= options.textIntervalMs) {
+            publishNow();
+            return;
+        }
+        if (unpublished)
+            return;
+        unpublished = true;
+        const int wait = int(options.textIntervalMs - sincePublished.elapsed());
+        QTimer::singleShot(std::max(wait, 0), &context, [this] {
+            if (unpublished && !stale())
+                publishNow();
+        });
+    }
+    // The stream ended: the last text is shown however recently the one before was.
+    void flush()
+    {
+        if (unpublished && !stale())
+            publishNow();
     }
 };
 
@@ -89,6 +121,7 @@ QCoro::Task<DraftResult> streamDraft(Api &api, QString emailId, DraftRequest req
 
     const ApiResult streamed = co_await api.generateDraftStream(emailId, body, std::move(handlers), abort);
 
+    state->flush();
     DraftResult result;
     if (streamed.ok) {
         result.resultMetadata = streamed.data;

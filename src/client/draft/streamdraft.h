@@ -34,6 +34,9 @@ struct StreamDraftOptions
     // How the fallback answer becomes text; by default its `draft_text`.
     std::function<QString(const QJsonValue &)> readFallback;
     std::function<void(const QString &)> onStatus;
+    // When above zero, `onText` runs at most once per interval (a frame, say) and once more
+    // for the last text: cleaning the whole text after every token costs O(n²) on a long reply.
+    int textIntervalMs = 0;
 };
 
 struct DraftResult

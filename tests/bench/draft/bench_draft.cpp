@@ -60,10 +60,10 @@ void cleanAdversarial(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * input.text.size() * 2);
 }
 
-QString ordinaryDraft()
+QString ordinaryDraft(int paragraphs)
 {
     QString text = QStringLiteral("Here is the rewritten version:\n\nHej Søren,\n\n");
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < paragraphs; ++i)
         text += QStringLiteral("Tak for mødet i går. Jeg vender tilbage med et overslag på økonomien før fredag, "
                                "og (NB: se bilag) vi ses i næste uge.\n\n");
     text += QStringLiteral("Med venlig hilsen\nAnna\n\nNote: I kept the tone friendly.");
@@ -74,7 +74,7 @@ QString ordinaryDraft()
 // the whole accumulated text of an ordinary reply is cleaned again.
 void cleanOrdinaryDraft(benchmark::State &state)
 {
-    const QString text = ordinaryDraft();
+    const QString text = ordinaryDraft(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(cleanDraftText(text));
     state.SetLabel(QStringLiteral("%1 characters").arg(text.size()).toStdString());
@@ -83,5 +83,6 @@ void cleanOrdinaryDraft(benchmark::State &state)
 } // namespace
 
 BENCHMARK(cleanAdversarial)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
-BENCHMARK(cleanOrdinaryDraft)->Unit(benchmark::kMicrosecond);
+// A short reply, and one as long as 2 000 streamed tokens.
+BENCHMARK(cleanOrdinaryDraft)->Arg(12)->Arg(80)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

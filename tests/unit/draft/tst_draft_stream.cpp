@@ -177,6 +177,27 @@ private Q_SLOTS:
         QCOMPARE(result.text, "Hej Bo");
     }
 
+    // With an interval the text is shown at most once per interval, and the last text
+    // always; the result is the same.
+    void textIntervalThrottles()
+    {
+        Fixture f;
+        QByteArray body;
+        for (int i = 0; i < 50; ++i)
+            body += "data: {\"token\":\"ord \"}\n";
+        body += "data: [DONE]\n";
+        f.streamAnswer = eventStream(body);
+        QStringList texts;
+        StreamDraftOptions options;
+        options.textIntervalMs = 10000;
+        options.onText = [&texts](const QString &text) { texts << text; };
+        const DraftResult result = test::await(streamDraft(f.api, "e-1", replyRequest(), options));
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.first(), "ord");
+        QCOMPARE(texts.last(), result.text);
+        QCOMPARE(result.text, QString("ord ").repeated(50).trimmed());
+    }
+
     void customFallbackReader()
     {
         Fixture f;

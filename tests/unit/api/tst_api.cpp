@@ -277,6 +277,13 @@ void TestApi::directCallsCarryNoSession()
     const RecordedRequest &session = fixture.network.requests.at(1);
     QCOMPARE(session.headers.value("authorization"), QByteArray("Bearer access-1"));
     QCOMPARE(session.headers.value("x-user-id"), QByteArray("u-3"));
+
+    // A provider's connection state is the account's: its token and tenant go along.
+    (void)test::await(fixture.api.getProviderStatus(Api::Provider::Outlook, u"t-9"_s));
+    const RecordedRequest &status = fixture.network.requests.at(2);
+    QCOMPARE(status.line(), u"GET /api/oauth/outlook/status?tenant_id=t-9"_s);
+    QCOMPARE(status.headers.value("authorization"), QByteArray("Bearer access-1"));
+    QVERIFY(!status.headers.contains("x-user-id"));
 }
 
 void TestApi::uploadsCarryTokenAndTenantOnly()

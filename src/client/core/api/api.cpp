@@ -86,19 +86,23 @@ Api::Task Api::stream(QString path, QJsonValue body, StreamHandlers handlers, Ab
     return m_client.streamWithAuth(std::move(path), std::move(body), std::move(parserHandlers), std::move(abort));
 }
 
-QCoro::Task<ApiClient::DirectResponse> Api::sendDirect(QByteArray method, QString path, std::optional<QJsonValue> body)
+QCoro::Task<ApiClient::DirectResponse> Api::sendDirect(QByteArray method, QString path, std::optional<QJsonValue> body,
+                                                       bool withToken)
 {
     ApiClient::DirectRequest request;
     request.method = std::move(method);
+    request.withToken = withToken;
     if (body)
         request.json = jsontext::serializeUtf8(*body);
     return m_client.fetchDirect(std::move(path), std::move(request));
 }
 
-Api::Task Api::direct(QByteArray method, QString path, std::optional<QJsonValue> body, DirectFailure rule)
+Api::Task Api::direct(QByteArray method, QString path, std::optional<QJsonValue> body, DirectFailure rule,
+                      bool withToken)
 {
     const QString language = m_client.language();
-    const ApiClient::DirectResponse response = co_await sendDirect(std::move(method), std::move(path), std::move(body));
+    const ApiClient::DirectResponse response =
+        co_await sendDirect(std::move(method), std::move(path), std::move(body), withToken);
     if (!response.answered())
         co_return noAnswer(response, language);
     if (response.success())

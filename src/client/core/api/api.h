@@ -540,8 +540,11 @@ private:
     // Requests outside the session (sign-in, provider pages). How their failures read:
     // the answer's `detail`/`message`, its `error`, or only "API error: <status text>".
     enum class DirectFailure { DetailOrMessage, ErrorField, StatusText };
-    QCoro::Task<ApiClient::DirectResponse> sendDirect(QByteArray method, QString path, std::optional<QJsonValue> body);
-    Task direct(QByteArray method, QString path, std::optional<QJsonValue> body, DirectFailure rule);
+    // `withToken`: the session's token and tenant go along (only to the service's origin).
+    QCoro::Task<ApiClient::DirectResponse> sendDirect(QByteArray method, QString path, std::optional<QJsonValue> body,
+                                                      bool withToken = false);
+    Task direct(QByteArray method, QString path, std::optional<QJsonValue> body, DirectFailure rule,
+                bool withToken = false);
     // Sign-in answers carry a refresh token that must be kept at once.
     QCoro::Task<> keepRefreshToken(QJsonValue answer, QString operation);
     // A knowledge upload: the files as "files" parts, the session's token and tenant only.

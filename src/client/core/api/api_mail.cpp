@@ -353,6 +353,8 @@ QString providerBase(Api::Provider provider)
 
 } // namespace
 
+// The connection pages and states belong to the signed-in account: the service takes the
+// account from the token and only compares the ids in the query with it.
 Api::Task Api::getProviderAuthUrl(Provider provider, QString tenantId, std::optional<QString> userId,
                                   std::optional<QString> platform)
 {
@@ -365,13 +367,13 @@ Api::Task Api::getProviderAuthUrl(Provider provider, QString tenantId, std::opti
                       .add(u"user_id", userId)
                       .add(u"platform", platform)
                       .appendTo(providerBase(provider) + u"/authorize"_s),
-                  {}, DirectFailure::StatusText);
+                  {}, DirectFailure::StatusText, true);
 }
 
 Api::Task Api::getProviderStatus(Provider provider, QString tenantId, std::optional<QString> userId)
 {
     return direct("GET", Query().add(u"tenant_id", tenantId).add(u"user_id", userId).appendTo(providerBase(provider) + u"/status"_s),
-                  {}, DirectFailure::StatusText);
+                  {}, DirectFailure::StatusText, true);
 }
 
 Api::Task Api::connectImap(QJsonObject record) { return call("POST", u"/oauth/imap/connect"_s, record); }

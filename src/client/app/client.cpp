@@ -1,10 +1,12 @@
 #include "client.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include "api.h"
 #include "apiclient.h"
@@ -24,6 +26,7 @@
 #include "preferences/theme.h"
 #include "qmlsingletons.h"
 #include "router.h"
+#include "settingssingletons.h"
 #include "session.h"
 #include "sidebar.h"
 #include "signincontroller.h"
@@ -37,6 +40,9 @@
 #include "traystats.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// The screens of Velko.Settings are loaded by the frame; their module comes with the client.
+Q_IMPORT_QML_PLUGIN(Velko_SettingsPlugin)
 
 Q_LOGGING_CATEGORY(lcClient, "velko.client")
 
@@ -128,6 +134,31 @@ Client::Client(Options options, QObject *parent)
         QCoro::connect(m_theme->load(), this, [] {});
         QCoro::connect(m_language->load(), this, [] {});
     });
+    SyncStatusApi syncApi;
+    syncApi.getIntegrations = [api] { return api->getIntegrations(); };
+    syncApi.getSyncWidgetState = [api] { return api->getSyncWidgetState(); };
+    syncApi.getLatestSync = [api] { return api->getLatestSync(); };
+    syncApi.updateSyncWidgetState = [api](bool hidden) { return api->updateSyncWidgetState(hidden); };
+    m_syncStatus = std::make_unique<SyncStatusManager>(std::move(syncApi), m_language.get(), m_appMode.get());
+    IntegrationsController::Dependencies integrations;
+    integrations.api = api;
+    integrations.bridge = m_options.bridge;
+    integrations.plain = plain;
+    integrations.toasts = m_toasts.get();
+    integrations.status = m_syncStatus.get();
+    integrations.language = m_language.get();
+    integrations.serviceBase = m_options.apiBase;
+    integrations.openExternally = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+    m_integrations = std::make_unique<IntegrationsController>(std::move(integrations));
+    SyncReviewApi review;
+    review.getSyncEntities = [api](QString historyId, QString kind, bool includeIgnored) {
+        return api->getSyncEntities(std::move(historyId), std::move(kind), includeIgnored);
+    };
+    review.ignoreSyncEntities = [api](QString kind, QJsonArray ids, QJsonValue historyId) {
+        return api->ignoreSyncEntities(std::move(kind), std::move(ids), std::move(historyId), QJsonValue());
+    };
+    m_syncReview = std::make_unique<SyncReviewController>(std::move(review), m_syncStatus.get(), m_language.get());
+
     connect(m_sidebar.get(), &Sidebar::signOutRequested, this, [this] { QCoro::connect(signOut(), this, [] {}); });
 }
 
@@ -156,6 +187,9 @@ void Client::registerSingletons()
     SignInForeign::instance = m_signIn.get();
     NotificationCenterForeign::instance = m_notifications.get();
     HeaderControllerForeign::instance = m_header.get();
+    SyncStatusForeign::instance = m_syncStatus.get();
+    IntegrationsForeign::instance = m_integrations.get();
+    SyncReviewForeign::instance = m_syncReview.get();
 }
 
 QCoro::Task<> Client::start()
@@ -202,6 +236,8 @@ QCoro::Task<> Client::start()
 
 void Client::showSignIn()
 {
+    // Whatever way the session ended, the next account starts from a blank status.
+    m_syncStatus->reset();
     m_router->setSignedIn(false);
     m_router->navigate(u"/login"_s, true);
 }
@@ -211,7 +247,8 @@ QCoro::Task<> Client::signOut()
     const QPointer<Client> self(this);
     // Nothing of this account may show for the next one.
     m_notifications->clear();
-    co_await m_session->signOut();
+    SyncStatusManager *status = m_syncStatus.get();
+    co_await m_session->signOut([status] { status->reset(); });
     if (self)
         showSignIn();
 }

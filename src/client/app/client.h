@@ -21,6 +21,7 @@ class DataCache;
 class FrameController;
 class HeaderController;
 class HostConnection;
+class IntegrationsController;
 class LanguageManager;
 class LocalStore;
 class NotificationCenter;
@@ -32,6 +33,8 @@ class SessionStore;
 class Sidebar;
 class SignInController;
 class Splash;
+class SyncReviewController;
+class SyncStatusManager;
 class SystemTheme;
 class ThemeManager;
 class Toasts;
@@ -64,8 +67,8 @@ public:
     explicit Client(Options options, QObject *parent = nullptr);
     ~Client() override;
 
-    // Makes the parts reachable from QML (the singletons of Velko.Core, Velko.Frame and
-    // Velko.Session). Call before the first scene loads.
+    // Makes the parts reachable from QML (the singletons of Velko.Core, Velko.Frame,
+    // Velko.Session and Velko.Settings). Call before the first scene loads.
     void registerSingletons();
 
     // The start: stored secrets moved, the appearance, the preferences, then the session
@@ -86,6 +89,8 @@ public:
     [[nodiscard]] SignInController &signIn() const { return *m_signIn; }
     [[nodiscard]] LanguageManager &language() const { return *m_language; }
     [[nodiscard]] ThemeManager &theme() const { return *m_theme; }
+    [[nodiscard]] SyncStatusManager &syncStatus() const { return *m_syncStatus; }
+    [[nodiscard]] IntegrationsController &integrations() const { return *m_integrations; }
 
 Q_SIGNALS:
     // The texts changed language: scenes re-read their translated texts.
@@ -123,6 +128,9 @@ private:
     std::unique_ptr<HeaderController> m_header;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<SignInController> m_signIn;
+    std::unique_ptr<SyncStatusManager> m_syncStatus;
+    std::unique_ptr<IntegrationsController> m_integrations;
+    std::unique_ptr<SyncReviewController> m_syncReview;
 };
 
 } // namespace velko

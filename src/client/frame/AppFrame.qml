@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Velko.Core
 import Velko.Ui
 import Velko.Frame // the module's C++ types are not seen through the implicit directory import
+import Velko.Settings
 
 // The signed-in window: the sidebar, the offline banner and the routed screen, with the
 // keyboard shortcuts and the command palette.
@@ -30,6 +31,23 @@ Item {
                 tone: "warning"
                 iconName: "wifi-off"
                 text: Connectivity.bannerText
+            }
+
+            // The synchronisation's state on the screens that hold mail and what it found;
+            // the dashboard shows its summary card for a completion instead.
+            SyncStatusBanner {
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                active: {
+                    switch (Router.routeKey) {
+                    case "dashboard": case "inbox": case "inbox/:id": case "tasks": case "deals":
+                    case "customers": case "customers/:id":
+                        return true
+                    default:
+                        return false
+                    }
+                }
+                hideCompleted: Router.routeKey === "dashboard"
             }
 
             RoutePage {

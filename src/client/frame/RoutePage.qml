@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Velko.Core
 import Velko.Ui
 import Velko.Frame // the module's C++ types are not seen through the implicit directory import
+import Velko.Settings
 
 // The routed screen. Screens that are not built yet show their page header over an
 // empty body; each later screen replaces its entry here.
@@ -36,6 +37,8 @@ Item {
         return screenKey !== undefined ? qsTranslate("screens", screenKey) : routeKey;
     }
     readonly property string subtitle: {
+        if (routeKey === "integrations")
+            return Integrations.headerSubtitle;
         const headerKey = headerKeys[routeKey];
         return headerKey !== undefined ? PageTitles.subtitle(headerKey, language) : "";
     }
@@ -72,6 +75,40 @@ Item {
             visible: Router.lazy
             Spinner { anchors.horizontalCenter: parent.horizontalCenter }
             Label { text: Router.loadingText; tone: "muted" }
+        }
+
+        // The screens built so far, each in place of the empty body of its route.
+        Loader {
+            objectName: "routeBody"
+            anchors.fill: parent
+            sourceComponent: page.routeKey === "integrations" ? integrationsBody
+                           : page.routeKey === "dashboard" ? dashboardBody : null
+        }
+    }
+
+    Component {
+        id: integrationsBody
+        IntegrationsPage {}
+    }
+
+    // The dashboard so far: the summary of the first completed synchronisation.
+    Component {
+        id: dashboardBody
+        Flickable {
+            id: dashboard
+            contentHeight: summary.visible ? summary.height + 2 * Tokens.space.xl : 0
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            SyncSummaryCard {
+                id: summary
+                x: Math.max(Tokens.space.xl, (dashboard.width - width) / 2)
+                y: Tokens.space.xl
+                width: Math.min(Tokens.layout.contentMaxWidth, dashboard.width - 2 * Tokens.space.xl)
+                // The industry is chosen on the profile until the dashboard has its own picker.
+                onIndustryRequested: Router.navigate("/profile")
+                onNavigateRequested: (path) => Router.navigate(path)
+            }
         }
     }
 }

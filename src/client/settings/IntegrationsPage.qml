@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import QtQuick.Templates as T
 import Velko.Ui
 import Velko.Settings
@@ -10,6 +9,10 @@ Item {
     id: page
 
     readonly property int columns: contentColumn.width >= 880 ? 3 : 2
+    readonly property real cardWidth: (contentColumn.width - (columns - 1) * Tokens.space.md) / columns
+    readonly property real halfWidth: (contentColumn.width - Tokens.space.md) / 2
+    // One height for every card: the tallest one's.
+    readonly property real cardHeight: Math.max(gmailCard.implicitHeight, outlookCard.implicitHeight, imapCard.implicitHeight)
 
     Component.onCompleted: Integrations.open()
     Component.onDestruction: Integrations.close()
@@ -29,7 +32,7 @@ Item {
         clip: true
         T.ScrollBar.vertical: ScrollBar {}
 
-        ColumnLayout {
+        Column {
             id: contentColumn
             x: Math.max(Tokens.space.xl, (flick.width - width) / 2)
             y: Tokens.space.xl
@@ -37,112 +40,127 @@ Item {
             spacing: Tokens.space.lg
 
             SectionHeader {
-                Layout.fillWidth: true
+                width: parent.width
                 title: qsTranslate("integrations", "connectYourAccount")
                 description: qsTranslate("integrations", "connectYourAccountDesc")
             }
 
             // Placeholders in the cards' shape while the list loads.
-            GridLayout {
+            Grid {
                 objectName: "integrationPlaceholders"
-                Layout.fillWidth: true
                 visible: !Integrations.loaded
                 columns: 2
-                columnSpacing: Tokens.space.md
-                rowSpacing: Tokens.space.md
+                spacing: Tokens.space.md
 
-                Repeater {
-                    model: 4
-                    delegate: Card {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: 236
-                        padding: Tokens.space.lg
-
-                        Column {
-                            anchors.fill: parent
-                            spacing: Tokens.space.sm
-                            Row {
-                                spacing: Tokens.space.sm
-                                Skeleton { width: Tokens.layout.controlLarge; height: Tokens.layout.controlLarge; radius: Tokens.radius.card }
-                                Skeleton { width: 140; height: 18; anchors.verticalCenter: parent.verticalCenter }
-                            }
-                            Skeleton { width: parent.width; height: 12 }
-                            Skeleton { width: parent.width * 0.7; height: 12 }
-                            Item { width: 1; height: Tokens.space.xxs }
-                            Skeleton { width: parent.width * 0.5; height: 12 }
-                            Skeleton { width: parent.width * 0.45; height: 12 }
-                            Skeleton { width: parent.width * 0.55; height: 12 }
-                            Item { width: 1; height: Tokens.space.xs }
-                            Skeleton { width: parent.width; height: Tokens.layout.controlMedium; radius: Tokens.radius.control }
-                        }
-                    }
-                }
+                PlaceholderCard { width: page.halfWidth }
+                PlaceholderCard { width: page.halfWidth }
+                PlaceholderCard { width: page.halfWidth }
+                PlaceholderCard { width: page.halfWidth }
             }
 
-            GridLayout {
+            Grid {
                 objectName: "providerCards"
-                Layout.fillWidth: true
                 visible: Integrations.loaded
                 columns: page.columns
-                columnSpacing: Tokens.space.md
-                rowSpacing: Tokens.space.md
+                spacing: Tokens.space.md
 
-                Repeater {
-                    model: Integrations.providers
-                    // Equal preferred widths share the row evenly.
-                    delegate: ProviderCard {
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        Layout.preferredWidth: 100
-                    }
+                ProviderCard {
+                    id: gmailCard
+                    width: page.cardWidth
+                    height: page.cardHeight
+                    providerId: "gmail"
+                }
+                ProviderCard {
+                    id: outlookCard
+                    width: page.cardWidth
+                    height: page.cardHeight
+                    providerId: "outlook"
+                }
+                ProviderCard {
+                    id: imapCard
+                    width: page.cardWidth
+                    height: page.cardHeight
+                    providerId: "imap"
                 }
             }
 
             // The closing note on how connections are protected.
             Rectangle {
                 objectName: "secureNote"
-                Layout.fillWidth: true
-                implicitHeight: noteRow.implicitHeight + 2 * Tokens.space.md
+                width: parent.width
+                implicitHeight: noteText.implicitHeight + 2 * Tokens.space.md
                 radius: Tokens.radius.card
                 color: Tokens.colors.surfaceAlt
                 border.width: 1
                 border.color: Tokens.colors.border
 
-                RowLayout {
-                    id: noteRow
-                    anchors.fill: parent
-                    anchors.margins: Tokens.space.md
-                    spacing: Tokens.space.sm
-
-                    Rectangle {
-                        Layout.alignment: Qt.AlignTop
-                        Layout.preferredWidth: 32
-                        Layout.preferredHeight: 32
-                        radius: Tokens.radius.card
-                        color: Tokens.colors.successSoft
-                        Icon {
-                            anchors.centerIn: parent
-                            name: "shield-lock"
-                            color: Tokens.colors.success
-                        }
+                Rectangle {
+                    id: noteMark
+                    x: Tokens.space.md
+                    y: Tokens.space.md
+                    width: 32
+                    height: 32
+                    radius: Tokens.radius.card
+                    color: Tokens.colors.successSoft
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "shield-lock"
+                        color: Tokens.colors.success
                     }
-                    Column {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            width: parent.width
-                            variant: "label"
-                            text: qsTranslate("integrations", "secureTitle")
-                        }
-                        Label {
-                            width: parent.width
-                            tone: "muted"
-                            wrapMode: Text.Wrap
-                            text: qsTranslate("integrations", "secureText")
-                        }
+                }
+                Column {
+                    id: noteText
+                    anchors.left: noteMark.right
+                    anchors.leftMargin: Tokens.space.sm
+                    anchors.right: parent.right
+                    anchors.rightMargin: Tokens.space.md
+                    y: Tokens.space.md
+                    spacing: 2
+                    Label {
+                        width: parent.width
+                        variant: "label"
+                        text: qsTranslate("integrations", "secureTitle")
+                    }
+                    Label {
+                        width: parent.width
+                        tone: "muted"
+                        wrapMode: Text.Wrap
+                        text: qsTranslate("integrations", "secureText")
                     }
                 }
             }
+        }
+    }
+
+    component PlaceholderCard: Card {
+        height: 252
+        padding: Tokens.space.lg
+
+        Column {
+            width: parent.width
+            spacing: Tokens.space.sm
+            Row {
+                spacing: Tokens.space.sm
+                Skeleton { width: Tokens.layout.controlLarge; height: Tokens.layout.controlLarge; radius: Tokens.radius.card }
+                Column {
+                    spacing: Tokens.space.xs
+                    anchors.verticalCenter: parent.verticalCenter
+                    Skeleton { width: 140; height: 14 }
+                    Skeleton { width: 72; height: 12 }
+                }
+            }
+            Skeleton { width: parent.width; height: 12 }
+            Skeleton { width: parent.width * 0.7; height: 12 }
+            Item { width: 1; height: Tokens.space.xxs }
+            Skeleton { width: parent.width * 0.5; height: 12 }
+            Skeleton { width: parent.width * 0.45; height: 12 }
+            Skeleton { width: parent.width * 0.55; height: 12 }
+        }
+        Skeleton {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: Tokens.layout.controlMedium
+            radius: Tokens.radius.control
         }
     }
 

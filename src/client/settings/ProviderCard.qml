@@ -4,17 +4,19 @@ import Velko.Ui
 import Velko.Settings
 
 // One provider of the integrations screen: mark, name and status, what it offers, the
-// connected address and last synchronisation, and its actions.
+// connected address and last synchronisation, and its actions along the bottom.
 Card {
     id: card
 
-    required property string providerId
-    required property bool comingSoon
-    required property bool connected
-    required property string email
-    required property string lastSyncText
-    required property bool connecting
-    required property bool syncBusy
+    property string providerId
+    // What the screen knows of this provider (see IntegrationsController::cards).
+    readonly property var entry: Integrations.cards[providerId] ?? ({})
+    readonly property bool comingSoon: entry.comingSoon === true
+    readonly property bool connected: entry.connected === true
+    readonly property string email: entry.email ?? ""
+    readonly property string lastSyncText: entry.lastSyncText ?? ""
+    readonly property bool connecting: entry.connecting === true
+    readonly property bool syncBusy: entry.syncBusy === true
 
     readonly property string name: qsTranslate("integrations", providerId + "Name")
     readonly property var features: {
@@ -29,27 +31,31 @@ Card {
     objectName: "providerCard_" + providerId
     padding: Tokens.space.lg
     opacity: comingSoon ? 0.6 : 1
+    // The top part and the actions; a taller card puts the space between them.
+    contentHeight: top.implicitHeight + Tokens.space.lg + bottom.implicitHeight
 
     background: Rectangle {
         radius: Tokens.radius.card
         color: Tokens.colors.surface
         border.width: 1
-        border.color: card.connected ? Qt.rgba(Tokens.colors.success.r, Tokens.colors.success.g, Tokens.colors.success.b, 0.45)
-                                     : Tokens.colors.border
+        border.color: card.connected && !card.comingSoon
+                      ? Qt.rgba(Tokens.colors.success.r, Tokens.colors.success.g, Tokens.colors.success.b, 0.45)
+                      : Tokens.colors.border
     }
 
-    ColumnLayout {
-        anchors.fill: parent
+    Column {
+        id: top
+        width: parent.width
         spacing: Tokens.space.sm
 
         RowLayout {
-            Layout.fillWidth: true
+            width: parent.width
             spacing: Tokens.space.sm
 
             Rectangle {
                 Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: Tokens.layout.controlLarge
-                Layout.preferredHeight: Tokens.layout.controlLarge
+                Layout.preferredWidth: Tokens.layout.controlLarge + 4
+                Layout.preferredHeight: Tokens.layout.controlLarge + 4
                 radius: Tokens.radius.card
                 color: card.providerId === "outlook" ? Tokens.colors.infoSoft
                      : card.providerId === "gmail" ? Tokens.colors.dangerSoft : Tokens.colors.purpleSoft
@@ -82,33 +88,33 @@ Card {
         }
 
         Label {
-            Layout.fillWidth: true
+            width: parent.width
             tone: "muted"
             wrapMode: Text.Wrap
             maximumLineCount: 3
             text: qsTranslate("integrations", card.providerId + "Description")
         }
 
-        RowLayout {
-            Layout.fillWidth: true
+        Row {
             visible: card.connected && card.email.length > 0
             spacing: Tokens.space.xs
 
             Icon {
+                anchors.verticalCenter: parent.verticalCenter
                 name: "envelope"
                 color: Tokens.colors.textMuted
             }
             Label {
                 objectName: "connectedEmail"
-                Layout.fillWidth: true
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, top.width - Tokens.layout.icon - Tokens.space.xs)
                 variant: "label"
                 text: card.email
             }
         }
 
         Column {
-            Layout.fillWidth: true
-            Layout.topMargin: Tokens.space.xxs
+            topPadding: Tokens.space.xxs
             spacing: Tokens.space.xxs
 
             Repeater {
@@ -147,15 +153,17 @@ Card {
                 }
             }
         }
+    }
 
-        Item {
-            Layout.fillHeight: true
-            Layout.minimumHeight: Tokens.space.xxs
-        }
+    Column {
+        id: bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        spacing: Tokens.space.sm
 
         Label {
             objectName: "lastSync"
-            Layout.fillWidth: true
+            width: parent.width
             visible: card.connected && card.lastSyncText.length > 0
             variant: "small"
             tone: "subtle"
@@ -163,7 +171,7 @@ Card {
         }
 
         RowLayout {
-            Layout.fillWidth: true
+            width: parent.width
             spacing: Tokens.space.xs
             visible: card.connected && !card.comingSoon
 
@@ -188,7 +196,7 @@ Card {
 
         // The wrapper takes the hover that a disabled button ignores, for the tip.
         Item {
-            Layout.fillWidth: true
+            width: parent.width
             implicitHeight: connectButton.implicitHeight
             visible: !card.connected || card.comingSoon
 

@@ -56,8 +56,9 @@ Card {
             shownId = ""
             return
         }
-        if (view.id !== shownId) {
-            shownId = view.id
+        const id = view.id ?? ""
+        if (id !== shownId) {
+            shownId = id
             opacity = 0
             fadeIn.restart()
         } else if (!fadeIn.running && !fadeOut.running) {
@@ -181,7 +182,7 @@ Card {
                         hoverEnabled: true
                         enabled: tile.reviewable
                         cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                        onClicked: SyncReview.openFor(SyncStatus.summary.id, tile.modelData.kind)
+                        onClicked: SyncReview.openFor(SyncStatus.completedId, tile.modelData.kind)
                     }
                 }
             }

@@ -369,6 +369,22 @@ void IntegrationsController::rebuildCards()
                             && m_follower.integrationId() == card.integrationId);
     }
     m_cards.setCards(cards);
+    Q_EMIT cardsChanged();
+}
+
+QVariantMap IntegrationsController::cards() const
+{
+    QVariantMap map;
+    for (const ProviderCardModel::Card &card : m_cards.cards()) {
+        map.insert(card.providerId, QVariantMap{{u"comingSoon"_s, card.comingSoon},
+                                                {u"connected"_s, card.connected},
+                                                {u"email"_s, card.email},
+                                                {u"lastSyncText"_s, card.lastSyncText},
+                                                {u"integrationId"_s, card.integrationId},
+                                                {u"connecting"_s, card.connecting},
+                                                {u"syncBusy"_s, card.syncBusy}});
+    }
+    return map;
 }
 
 // ---- Microsoft 365 --------------------------------------------------------------------------------

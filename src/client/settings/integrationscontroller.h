@@ -104,6 +104,9 @@ class IntegrationsController : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(velko::ProviderCardModel *providers READ providers CONSTANT)
+    // Each card's state by provider id ("gmail", "outlook", "imap"): comingSoon, connected,
+    // email, lastSyncText, integrationId, connecting, syncBusy.
+    Q_PROPERTY(QVariantMap cards READ cards NOTIFY cardsChanged)
     Q_PROPERTY(velko::ImapConnectForm *imap READ imap CONSTANT)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadingChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -151,6 +154,7 @@ public:
     ~IntegrationsController() override;
 
     [[nodiscard]] ProviderCardModel *providers() { return &m_cards; }
+    [[nodiscard]] QVariantMap cards() const;
     [[nodiscard]] ImapConnectForm *imap() { return &m_imap; }
     [[nodiscard]] bool loaded() const { return m_loaded; }
     [[nodiscard]] bool loading() const { return m_loading; }
@@ -194,6 +198,7 @@ public:
     QCoro::Task<> disconnectAsync(QString providerId);
 
 Q_SIGNALS:
+    void cardsChanged();
     void loadingChanged();
     void listChanged();
     void dialogsChanged();

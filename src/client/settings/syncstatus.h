@@ -118,6 +118,8 @@ class SyncStatusManager : public QObject
     Q_PROPERTY(bool isWidgetHidden READ isWidgetHidden NOTIFY changed)
     Q_PROPERTY(QVariantMap activeSync READ activeSync NOTIFY changed)
     Q_PROPERTY(QVariantMap latestCompletedSync READ latestCompletedSync NOTIFY changed)
+    // The id of that synchronisation as text; empty when none is known.
+    Q_PROPERTY(QString completedId READ completedId NOTIFY changed)
     // The banner's texts and counts (see syncviews.h), in the current language and mode.
     Q_PROPERTY(QVariantMap banner READ banner NOTIFY bannerChanged)
     // The summary card of the latest completed synchronisation; empty when none.
@@ -151,6 +153,7 @@ public:
     [[nodiscard]] bool isWidgetHidden() const { return m_snapshot.isWidgetHidden; }
     [[nodiscard]] QVariantMap activeSync() const;
     [[nodiscard]] QVariantMap latestCompletedSync() const;
+    [[nodiscard]] QString completedId() const { return m_snapshot.completedId(); }
     [[nodiscard]] QVariantMap banner() const;
     [[nodiscard]] QVariantMap summary() const;
     [[nodiscard]] bool showSummary() const;

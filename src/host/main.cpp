@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QtPlugin>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <csignal>
 #include <cstdio>
@@ -154,6 +155,9 @@ int main(int argc, char *argv[])
         && QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 
+    // The mail view's engine must be set up before the application object; its views are
+    // made only when an HTML mail is shown.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(velko::identity::productName));
     QApplication::setApplicationVersion(QString::fromUtf8(velko::identity::version));

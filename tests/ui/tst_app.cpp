@@ -10,6 +10,9 @@
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <unistd.h>
 
 #include "api.h"
 #include "awaittask.h"
@@ -39,6 +42,15 @@ Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
+
+// The inbox's mail view needs its engine set up before the application object exists;
+// tests run as root here, and only they may turn its sandbox off.
+static const bool webEngineReady = [] {
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    return true;
+}();
 
 namespace {
 

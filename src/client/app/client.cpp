@@ -13,6 +13,7 @@
 #include "clientevents.h"
 #include "commandpalette.h"
 #include "connectivity.h"
+#include "emailsingletons.h"
 #include "framecontroller.h"
 #include "framesingletons.h"
 #include "headercontroller.h"
@@ -40,6 +41,9 @@
 #include "traystats.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+// The inbox's screens are loaded by the frame; their module comes with the client.
+Q_IMPORT_QML_PLUGIN(Velko_EmailPlugin)
 
 // The screens of Velko.Settings are loaded by the frame; their module comes with the client.
 Q_IMPORT_QML_PLUGIN(Velko_SettingsPlugin)
@@ -122,6 +126,13 @@ Client::Client(Options options, QObject *parent)
     notifications.markAllNotificationsRead = [api] { return api->markAllNotificationsRead(); };
     m_notifications = std::make_unique<NotificationCenter>(std::move(notifications), m_router.get(), m_language.get());
     m_header = std::make_unique<HeaderController>(m_theme.get(), m_language.get());
+    m_inbox = std::make_unique<InboxController>(InboxDeps{m_api.get(), m_toasts.get(), m_router.get(), m_events.get(),
+                                                          [this] { return m_language->language(); },
+                                                          [] { return QDateTime::currentDateTime(); }});
+    m_readingPane = std::make_unique<ReadingPane>(ReadingPaneDeps{m_api.get(), m_toasts.get(), m_options.bridge,
+                                                                  m_inbox.get(), [this] { return m_language->language(); },
+                                                                  [this] { return m_appMode->showFull(); }});
+    m_mailFrame = std::make_unique<MailFrameHost>(m_options.host);
 
     m_session = std::make_unique<Session>(Session::Stores{plain, secure, m_cache.get(), m_apiClient.get()});
     m_signIn = std::make_unique<SignInController>(SignInController::Dependencies{
@@ -187,6 +198,9 @@ void Client::registerSingletons()
     SignInForeign::instance = m_signIn.get();
     NotificationCenterForeign::instance = m_notifications.get();
     HeaderControllerForeign::instance = m_header.get();
+    InboxForeign::instance = m_inbox.get();
+    ReadingPaneForeign::instance = m_readingPane.get();
+    MailFrameForeign::instance = m_mailFrame.get();
     SyncStatusForeign::instance = m_syncStatus.get();
     IntegrationsForeign::instance = m_integrations.get();
     SyncReviewForeign::instance = m_syncReview.get();

@@ -21,11 +21,14 @@ class DataCache;
 class FrameController;
 class HeaderController;
 class HostConnection;
+class InboxController;
 class IntegrationsController;
 class LanguageManager;
 class LocalStore;
+class MailFrameHost;
 class NotificationCenter;
 class PageTitles;
+class ReadingPane;
 class Router;
 class SecureStore;
 class Session;
@@ -89,6 +92,8 @@ public:
     [[nodiscard]] SignInController &signIn() const { return *m_signIn; }
     [[nodiscard]] LanguageManager &language() const { return *m_language; }
     [[nodiscard]] ThemeManager &theme() const { return *m_theme; }
+    [[nodiscard]] InboxController &inbox() const { return *m_inbox; }
+    [[nodiscard]] ReadingPane &readingPane() const { return *m_readingPane; }
     [[nodiscard]] SyncStatusManager &syncStatus() const { return *m_syncStatus; }
     [[nodiscard]] IntegrationsController &integrations() const { return *m_integrations; }
 
@@ -126,6 +131,9 @@ private:
     std::unique_ptr<Connectivity> m_connectivity;
     std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<HeaderController> m_header;
+    std::unique_ptr<InboxController> m_inbox;
+    std::unique_ptr<ReadingPane> m_readingPane;
+    std::unique_ptr<MailFrameHost> m_mailFrame;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<SignInController> m_signIn;
     std::unique_ptr<SyncStatusManager> m_syncStatus;

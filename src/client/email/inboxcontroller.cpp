@@ -589,10 +589,11 @@ void InboxController::activateRow(int row)
 
 void InboxController::openFromRow(int row)
 {
-    mail::ListEmail email = m_model.rows().at(row).email;
-    select(email, true);
+    const mail::ListEmail &email = m_model.rows().at(row).email;
+    const QString id = email.id;
     if (!email.isRead)
-        setRead(email.id);
+        setRead(id);
+    select(findEmail(id).value_or(m_model.rows().at(row).email), true);
 }
 
 void InboxController::moveCursor(int delta)

@@ -178,6 +178,8 @@ public:
     // The route's ":id".
     Q_INVOKABLE void openRouteId(const QString &id);
 
+    Q_INVOKABLE void markRead(const QString &id) { setRead(id); }
+
     // From the reading pane: a mail completed or changed.
     void updateEmail(const mail::ListEmail &email);
     void setRead(const QString &id);

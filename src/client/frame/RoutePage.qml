@@ -77,6 +77,14 @@ Item {
             Label { text: Router.loadingText; tone: "muted" }
         }
 
+        // The inbox, for both of its routes (one screen: opening a mail keeps the list).
+        Loader {
+            objectName: "inboxBody"
+            anchors.fill: parent
+            active: page.routeKey === "inbox" || page.routeKey === "inbox/:id"
+            source: active ? "qrc:/Velko/Email/InboxScreen.qml" : ""
+        }
+
         // The screens built so far, each in place of the empty body of its route.
         Loader {
             objectName: "routeBody"

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+
+#include <functional>
+#include <optional>
+
+#include "listemail.h"
+#include "mailtext.h"
+
+namespace velko {
+
+class Api;
+class Bridge;
+class InboxController;
+class Toasts;
+
+struct ReadingPaneDeps
+{
+    Api *api = nullptr;
+    Toasts *toasts = nullptr;
+    Bridge *bridge = nullptr;              // the host's save command
+    InboxController *inbox = nullptr;
+    std::function<QString()> language;
+    std::function<bool()> crmShown;        // deals and customers are part of the product
+};
+
+// The reading pane: the opened mail completed from the service, its conversation or quoted
+// parts, summary, attachments, suggestions, meeting answer, forward panel, relationship
+// panel and the reply-suggestion bar. Opens are numbered; answers of an older open are
+// dropped at every step.
+class ReadingPane : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasEmail READ hasEmail NOTIFY emailChanged)
+    Q_PROPERTY(QVariantMap email READ email NOTIFY emailChanged)
+    Q_PROPERTY(bool loadingBody READ loadingBody NOTIFY emailChanged)
+    Q_PROPERTY(QString bodyKind READ bodyKind NOTIFY bodyChanged)
+    Q_PROPERTY(QString bodyHtml READ bodyHtml NOTIFY bodyChanged)
+    Q_PROPERTY(QString bodyText READ bodyText NOTIFY bodyChanged)
+    Q_PROPERTY(QVariantList parts READ parts NOTIFY bodyChanged)
+    Q_PROPERTY(QVariantList conversation READ conversation NOTIFY bodyChanged)
+    Q_PROPERTY(QString replyTargetId READ replyTargetId NOTIFY bodyChanged)
+    Q_PROPERTY(QVariantMap summary READ summary NOTIFY bodyChanged)
+    Q_PROPERTY(QVariantList attachments READ attachments NOTIFY attachmentsChanged)
+    Q_PROPERTY(int suggestedTaskCount READ suggestedTaskCount NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantList suggestedTasks READ suggestedTasks NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantList suggestedDeals READ suggestedDeals NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantList suggestedBookings READ suggestedBookings NOTIFY suggestionsChanged)
+    Q_PROPERTY(QString suggestionBusyId READ suggestionBusyId NOTIFY suggestionsChanged)
+    Q_PROPERTY(bool suggestionsLoading READ suggestionsLoading NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantMap linkedDeal READ linkedDeal NOTIFY emailChanged)
+    Q_PROPERTY(bool meetingBusy READ meetingBusy NOTIFY emailChanged)
+    Q_PROPERTY(QVariantList replyEntries READ replyEntries NOTIFY replyMaterialChanged)
+    Q_PROPERTY(bool replyMaterialLoading READ replyMaterialLoading NOTIFY replyMaterialChanged)
+    Q_PROPERTY(bool draftPending READ draftPending NOTIFY replyMaterialChanged)
+    Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(QString forwardTo READ forwardTo WRITE setForwardTo NOTIFY forwardChanged)
+    Q_PROPERTY(QString forwardCc READ forwardCc WRITE setForwardCc NOTIFY forwardChanged)
+    Q_PROPERTY(QString forwardMessage READ forwardMessage WRITE setForwardMessage NOTIFY forwardChanged)
+    Q_PROPERTY(QString forwardSubject READ forwardSubject NOTIFY forwardChanged)
+    Q_PROPERTY(QString forwardError READ forwardError NOTIFY forwardChanged)
+    Q_PROPERTY(bool forwardSending READ forwardSending NOTIFY forwardChanged)
+    Q_PROPERTY(QString relationshipAddress READ relationshipAddress NOTIFY relationshipChanged)
+    Q_PROPERTY(bool relationshipLoading READ relationshipLoading NOTIFY relationshipChanged)
+    Q_PROPERTY(QVariantMap relationship READ relationship NOTIFY relationshipChanged)
+    Q_PROPERTY(QVariantMap customer READ customer NOTIFY relationshipChanged)
+
+public:
+    // The text sent to the match requests: enough to match on, never a whole huge body.
+    static constexpr qsizetype MatchTextLimit = 20000;
+
+    // What the pane shows of a body, worked out off the interface thread: a 20 MB mail must
+    // not stop the window.
+    struct BodyView
+    {
+        bool html = false;
+        QString text;                  // the body as text (plain mails and summaries)
+        QList<mail::QuotedPart> parts; // more than one when the body quotes earlier mails
+        QString matchText;             // capped text for the match requests
+    };
+
+    explicit ReadingPane(ReadingPaneDeps deps, QObject *parent = nullptr);
+    ~ReadingPane() override;
+
+    [[nodiscard]] bool hasEmail() const { return m_email.has_value(); }
+    [[nodiscard]] QVariantMap email() const;
+    [[nodiscard]] const std::optional<mail::ListEmail> &current() const { return m_email; }
+    [[nodiscard]] bool loadingBody() const { return m_loadingBody; }
+    [[nodiscard]] QString bodyKind() const { return m_bodyKind; }
+    [[nodiscard]] QString bodyHtml() const { return m_bodyKind == QLatin1String("html") ? m_body : QString(); }
+    [[nodiscard]] QString bodyText() const { return m_bodyText; }
+    [[nodiscard]] QVariantList parts() const { return m_parts; }
+    [[nodiscard]] QVariantList conversation() const;
+    [[nodiscard]] QString replyTargetId() const { return m_replyTargetId; }
+    [[nodiscard]] QVariantMap summary() const;
+    [[nodiscard]] QVariantList attachments() const { return m_attachments; }
+    [[nodiscard]] int suggestedTaskCount() const { return m_taskCount; }
+    [[nodiscard]] QVariantList suggestedTasks() const { return m_tasks; }
+    [[nodiscard]] QVariantList suggestedDeals() const { return m_deals; }
+    [[nodiscard]] QVariantList suggestedBookings() const { return m_bookings; }
+    [[nodiscard]] QString suggestionBusyId() const { return m_suggestionBusy; }
+    [[nodiscard]] bool suggestionsLoading() const { return m_suggestionsLoading; }
+    [[nodiscard]] QVariantMap linkedDeal() const { return m_linkedDeal; }
+    [[nodiscard]] bool meetingBusy() const { return m_meetingBusy; }
+    [[nodiscard]] QVariantList replyEntries() const;
+    [[nodiscard]] bool replyMaterialLoading() const { return m_replyLoading; }
+    [[nodiscard]] bool draftPending() const { return m_draft.has_value(); }
+    [[nodiscard]] QString mode() const { return m_mode; }
+    [[nodiscard]] QString forwardTo() const { return m_forwardTo; }
+    void setForwardTo(const QString &value);
+    [[nodiscard]] QString forwardCc() const { return m_forwardCc; }
+    void setForwardCc(const QString &value);
+    [[nodiscard]] QString forwardMessage() const { return m_forwardMessage; }
+    void setForwardMessage(const QString &value);
+    [[nodiscard]] QString forwardSubject() const;
+    [[nodiscard]] QString forwardError() const { return m_forwardError; }
+    [[nodiscard]] bool forwardSending() const { return m_forwardSending; }
+    [[nodiscard]] QString relationshipAddress() const { return m_relationshipAddress; }
+    [[nodiscard]] bool relationshipLoading() const { return m_relationshipLoading; }
+    [[nodiscard]] QVariantMap relationship() const { return m_relationship; }
+    [[nodiscard]] QVariantMap customer() const { return m_customer; }
+
+    // A list mail shown as it is, without asking for its details.
+    void show(const mail::ListEmail &email);
+    // A mail opened: details, conversation, reply material, attachments, suggestions.
+    void open(const mail::ListEmail &email, bool byIdOnly);
+    Q_INVOKABLE void clear();
+
+    Q_INVOKABLE void archive();
+    Q_INVOKABLE void remove();
+    Q_INVOKABLE void respondToMeeting(const QString &status);
+    Q_INVOKABLE void downloadAttachment(const QString &attachmentId);
+    Q_INVOKABLE void loadSuggestions();
+    Q_INVOKABLE void acceptTask(const QString &taskId);
+    Q_INVOKABLE void rejectTask(const QString &taskId);
+    Q_INVOKABLE void acceptAllTasks();
+    Q_INVOKABLE void rejectAllTasks();
+    Q_INVOKABLE void acceptDeal(const QString &dealId);
+    Q_INVOKABLE void rejectDeal(const QString &dealId);
+    Q_INVOKABLE void acceptBooking(const QString &bookingId);
+    Q_INVOKABLE void rejectBooking(const QString &bookingId);
+    Q_INVOKABLE void chooseReplyTarget(const QString &emailId);
+
+    Q_INVOKABLE void openForward();
+    Q_INVOKABLE void closePanel();
+    Q_INVOKABLE void sendForward();
+    [[nodiscard]] Q_INVOKABLE QString forwardBodyText() const;
+
+    Q_INVOKABLE void openRelationship(const QString &address);
+    Q_INVOKABLE void closeRelationship();
+
+    // "3 i tråd" etc. for the view's helpers.
+    [[nodiscard]] Q_INVOKABLE QString text(const QString &key) const;
+
+Q_SIGNALS:
+    void emailChanged();
+    void bodyChanged();
+    void attachmentsChanged();
+    void suggestionsChanged();
+    void replyMaterialChanged();
+    void modeChanged();
+    void forwardChanged();
+    void relationshipChanged();
+    // The view goes back to the top of the pane.
+    void scrollToTop();
+
+private:
+    enum class Suggestion { Task, Deal, Booking };
+
+    QCoro::Task<> runOpen(mail::ListEmail email, bool byIdOnly, quint64 ticket);
+    QCoro::Task<> prepareBody(mail::ListEmail email, quint64 ticket, bool withMatches);
+    QCoro::Task<> loadMatches(mail::ListEmail email, QString matchText, quint64 ticket);
+    QCoro::Task<> loadConversation(QString id, QString threadId, quint64 ticket);
+    QCoro::Task<> loadLinkedDeal(mail::ListEmail email, quint64 ticket);
+    QCoro::Task<> loadQuickActions(QString id, quint64 ticket);
+    QCoro::Task<> loadAttachments(QString id, quint64 ticket);
+    QCoro::Task<> countTasks(QString id, quint64 ticket);
+    QCoro::Task<> loadSuggestionLists(QString id, quint64 ticket);
+    QCoro::Task<> answerMeeting(QString id, QString status, QString previous);
+    QCoro::Task<> download(QString emailId, QString attachmentId);
+    QCoro::Task<> settle(Suggestion kind, QString id, bool accept);
+    QCoro::Task<> settleAllTasks(bool accept);
+    QCoro::Task<> forward();
+    QCoro::Task<> loadRelationship(QString address);
+
+    [[nodiscard]] QString language() const;
+    void setBody(const mail::ListEmail &email, bool withMatches = false);
+    void applyBodyView(const BodyView &view);
+    void resetForSelection();
+    void setMode(const QString &mode);
+    void setAttachmentBusy(const QString &id, bool busy);
+
+    ReadingPaneDeps m_deps;
+    quint64 m_ticket = 0;
+    std::optional<mail::ListEmail> m_email;
+    bool m_loadingBody = false;
+    QString m_bodyKind = QStringLiteral("empty");
+    QString m_body;
+    QString m_bodyText;
+    QVariantList m_parts;
+    QList<mail::ListEmail> m_conversation;
+    QList<QString> m_memberTexts;
+    QString m_conversationThread;
+    QString m_replyTargetId;
+    QVariantList m_attachments;
+    int m_taskCount = 0;
+    QVariantList m_tasks;
+    QVariantList m_deals;
+    QVariantList m_bookings;
+    QString m_suggestionBusy;
+    bool m_suggestionsLoading = false;
+    QVariantMap m_linkedDeal;
+    bool m_meetingBusy = false;
+    QVariantList m_quickActions;
+    QVariantList m_faqMatches;
+    QVariantList m_knowledgeMatches;
+    QVariantList m_websiteMatches;
+    bool m_replyLoading = false;
+    bool m_quickLoading = false;
+    std::optional<QVariantMap> m_draft;
+    QString m_mode = QStringLiteral("reading");
+    QString m_forwardTo;
+    QString m_forwardCc;
+    QString m_forwardMessage;
+    QString m_forwardError;
+    bool m_forwardSending = false;
+    QString m_relationshipAddress;
+    bool m_relationshipLoading = false;
+    QVariantMap m_relationship;
+    QVariantMap m_customer;
+    quint64 m_relationshipTicket = 0;
+};
+
+} // namespace velko

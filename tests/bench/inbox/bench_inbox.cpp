@@ -1,0 +1,309 @@
+// The inbox's costs, offscreen with the software renderer, against an in-process mailbox of
+// 10 000 and 50 000 mails served in pages: the first page on screen after its answer, a
+// search's round trip, opening a mail to its first paint, frame times while scrolling fast
+// through 300 rows, memory after opening 100 mails, and the text rules on long and
+// adversarial bodies. Prints figures; never fails.
+//
+// usage: bench_inbox
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "api.h"
+#include "awaittask.h"
+#include "clientevents.h"
+#include "emailsingletons.h"
+#include "fakenetwork.h"
+#include "framesingletons.h"
+#include "mailhtml.h"
+#include "mailtext.h"
+#include "preferences/systemtheme.h"
+#include "qmlsingletons.h"
+#include "qmltestkit.h"
+#include "storage/localstore.h"
+#include "storage/securestore.h"
+#include "storage/storagekeys.h"
+
+Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Velko_EmailPlugin)
+
+using namespace velko;
+using test::FakeAnswer;
+using test::RecordedRequest;
+
+namespace {
+
+long residentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A mailbox of `size` mails, newest first, in threads of three; pages cut from it.
+QByteArray pageOf(int size, int page, int limit, const QString &query)
+{
+    QJsonArray items;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int skipped = 0;
+    for (int i = 0; i < size && items.size() < limit; ++i) {
+        const QString subject = QString("Tilbud %1 på tagrenovering og vinduer").arg(i);
+        if (!query.isEmpty() && !subject.contains(query))
+            continue;
+        if (skipped++ < (page - 1) * limit)
+            continue;
+        items.append(QJsonObject{{"id", QString::number(i)},
+                                 {"thread_id", QString("t%1").arg(i / 3)},
+                                 {"thread_count", 3},
+                                 {"subject", subject},
+                                 {"from_name", QString("Kunde %1").arg(i % 97)},
+                                 {"from_email", QString("kunde%1@firma.dk").arg(i % 97)},
+                                 {"snippet", "Hej Mikkel, tak for et godt møde i går. Som aftalt sender jeg overslaget."},
+                                 {"received_at", now.addSecs(-600 * i).toString(Qt::ISODate)},
+                                 {"is_read", i % 4 != 0}});
+    }
+    return QJsonDocument(items).toJson(QJsonDocument::Compact);
+}
+
+struct Harness
+{
+    int mailboxSize;
+    QString newsletter;
+    LocalStore plain{QStringLiteral(":memory:")};
+    SecureStore secure{std::make_unique<MemorySecretBackend>()};
+    ApiClient client{ApiClient::Config{QUrl("https://api.example.test/api"), &plain, &secure, {}, {}}};
+    test::FakeNetwork network;
+    Api api{client};
+    SystemTheme system;
+    ThemeManager theme{PreferencesContext{}, &system};
+    LanguageManager language{PreferencesContext{}, {QStringLiteral("da")}};
+    Router router;
+    ClientEvents events;
+    Toasts toasts{&events};
+    std::unique_ptr<InboxController> inbox;
+    std::unique_ptr<ReadingPane> pane;
+    std::unique_ptr<MailFrameHost> frame;
+    QQuickView view;
+
+    explicit Harness(int size) : mailboxSize(size)
+    {
+        QFile file(VELKO_TEST_DATA "/mail/newsletter.html");
+        if (file.open(QIODevice::ReadOnly))
+            newsletter = QString::fromUtf8(file.readAll());
+        client.setNetworkAccessManager(&network);
+        test::await(secure.setItem(StorageKeys::TOKEN, QStringLiteral("t")));
+        router.setSignedIn(true);
+        router.navigate("/inbox");
+        network.respond = [this](const RecordedRequest &r) {
+            const QString path = r.url.path().mid(4);
+            const QUrlQuery query(r.url);
+            if (path == "/emails")
+                return FakeAnswer{200, pageOf(mailboxSize, query.queryItemValue("page").toInt(),
+                                              query.queryItemValue("limit").toInt(), query.queryItemValue("q"))};
+            if (path == "/emails/smart-search") {
+                QJsonObject results{{"results", QJsonDocument::fromJson(pageOf(mailboxSize, 1, 50, "Tilbud 1")).array()}};
+                return FakeAnswer{200, QJsonDocument(results).toJson(QJsonDocument::Compact)};
+            }
+            if (path.startsWith("/emails/") && path.count('/') == 2)
+                return FakeAnswer{200, QJsonDocument(QJsonObject{{"id", path.section('/', 2)}, {"body_html", newsletter}}).toJson()};
+            return FakeAnswer{200, "{}"};
+        };
+        inbox = std::make_unique<InboxController>(InboxDeps{&api, &toasts, &router, &events, [] { return QStringLiteral("da"); },
+                                                            [] { return QDateTime::currentDateTime(); }});
+        pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, nullptr, inbox.get(), [] { return QStringLiteral("da"); },
+                                                             [] { return false; }});
+        frame = std::make_unique<MailFrameHost>(nullptr);
+        ThemeForeign::instance = &theme;
+        LanguageForeign::instance = &language;
+        RouterForeign::instance = &router;
+        ToastsForeign::instance = &toasts;
+        ClientEventsForeign::instance = &events;
+        InboxForeign::instance = inbox.get();
+        ReadingPaneForeign::instance = pane.get();
+        MailFrameForeign::instance = frame.get();
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 800);
+    }
+    ~Harness()
+    {
+        view.setSource({});
+        client.shutdown();
+    }
+
+    // Milliseconds from now until the next frame is on screen.
+    double untilPainted(QElapsedTimer &clock)
+    {
+        bool swapped = false;
+        const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        view.update();
+        (void)QTest::qWaitFor([&] { return swapped; }, 5000);
+        QObject::disconnect(connection);
+        return clock.nsecsElapsed() / 1e6;
+    }
+};
+
+void screen(int size)
+{
+    Harness h(size);
+    h.view.setSource(QUrl(QStringLiteral("qrc:/Velko/Email/InboxScreen.qml")));
+    h.view.show();
+    (void)QTest::qWaitForWindowExposed(&h.view);
+    (void)QTest::qWaitFor([&] { return h.inbox->rows()->rowCount() > 0 && !h.inbox->isLoading(); }, 10000);
+
+    // First page: the answer arrives (the in-process network answers at once), rows are
+    // built and the frame shows them.
+    std::vector<double> firstPage;
+    for (int run = 0; run < 10; ++run) {
+        QElapsedTimer clock;
+        QObject context;
+        bool answered = false;
+        QObject::connect(&h.network, &QNetworkAccessManager::finished, &context, [&] {
+            if (!answered) {
+                answered = true;
+                clock.start();
+            }
+        });
+        h.inbox->reload();
+        (void)QTest::qWaitFor([&] { return answered && !h.inbox->isLoading(); }, 5000);
+        firstPage.push_back(h.untilPainted(clock));
+    }
+    std::printf("  first page on screen after its answer: median %.1f ms (%d rows)\n", median(firstPage),
+                h.inbox->rows()->rowCount());
+
+    std::vector<double> search;
+    for (int run = 0; run < 10; ++run) {
+        h.inbox->leaveSearch();
+        (void)QTest::qWaitFor([&] { return !h.inbox->isLoading(); }, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        h.inbox->setSearchText(QString("Tilbud %1").arg(run));
+        h.inbox->aiSearch(h.inbox->searchText());
+        (void)QTest::qWaitFor([&] { return h.inbox->searchMode() == "ai" && !h.inbox->isSearching(); }, 5000);
+        search.push_back(h.untilPainted(clock));
+    }
+    h.inbox->leaveSearch();
+    (void)QTest::qWaitFor([&] { return !h.inbox->isLoading(); }, 5000);
+    std::printf("  AI search, typed to results on screen: median %.1f ms\n", median(search));
+
+    // Opening: the list mail shows at once; the full body once fetched and cleaned.
+    std::vector<double> firstPaint;
+    std::vector<double> fullBody;
+    for (int run = 0; run < 20; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        h.inbox->activateRow(run % 2 ? 3 : 5);
+        firstPaint.push_back(h.untilPainted(clock));
+        (void)QTest::qWaitFor([&] { return h.pane->bodyKind() == "html" && !h.pane->loadingBody(); }, 5000);
+        fullBody.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::printf("  open a mail: first paint median %.1f ms; full body shown median %.1f ms\n", median(firstPaint),
+                median(fullBody));
+
+    // Scrolling fast: 300 rows (six pages), flicked through in 16 ms steps of 120 px.
+    while (h.inbox->emailCount() < 300 && h.inbox->hasMore()) {
+        h.inbox->loadMore();
+        (void)QTest::qWaitFor([&] { return !h.inbox->isLoadingMore(); }, 5000);
+    }
+    QQuickItem *list = test::findItem(h.view.rootObject(), "inboxList");
+    std::vector<double> frames;
+    QElapsedTimer frameClock;
+    QObject::connect(&h.view, &QQuickWindow::beforeRendering, [&] { frameClock.start(); });
+    QObject::connect(&h.view, &QQuickWindow::afterRendering, [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); });
+    std::vector<double> sceneSteps;
+    const qreal end = list->property("contentHeight").toReal() - list->height();
+    for (qreal y = 0; y < end; y += 120) {
+        QElapsedTimer step;
+        step.start();
+        list->setProperty("contentY", y);
+        QTest::qWait(16);
+        sceneSteps.push_back(step.nsecsElapsed() / 1e6 - 16);
+    }
+    std::printf("  scrolling %d rows: render median %.2f ms, worst %.2f ms; step overrun worst %.1f ms (%zu frames)\n",
+                h.inbox->rows()->rowCount(), median(frames), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()),
+                sceneSteps.empty() ? 0 : *std::max_element(sceneSteps.begin(), sceneSteps.end()), frames.size());
+
+    // Memory: 100 mails opened one after another (HTML newsletters in the one web view).
+    const long before = residentKb();
+    for (int i = 0; i < 100; ++i) {
+        h.inbox->activateRow(i % h.inbox->rows()->rowCount());
+        (void)QTest::qWaitFor([&] { return !h.pane->loadingBody() && h.pane->bodyKind() != "pending"; }, 5000);
+        QTest::qWait(5);
+    }
+    QTest::qWait(500);
+    std::printf("  resident memory: %ld MB before, %ld MB after opening 100 mails (+%ld MB)\n", before / 1024,
+                residentKb() / 1024, (residentKb() - before) / 1024);
+}
+
+void textRules()
+{
+    const auto time = [](const char *what, auto &&work) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        std::printf("  %-58s %8.1f ms\n", what, clock.nsecsElapsed() / 1e6);
+    };
+    const QString oneMbHtml = QString("<p>Hej <b>Anna</b> &amp; team, se tilbuddet.</p>").repeated(22000);
+    const QString twentyMb = "<p>" + QString("x").repeated(20 * 1024 * 1024) + "</p>";
+    time("HTML to text, 1 MB of markup", [&] { (void)mail::htmlToText(oneMbHtml); });
+    time("HTML to text, 20 MB body", [&] { (void)mail::htmlToText(twentyMb); });
+    time("quoted parts, 1 MB one-line 'On and on'", [&] { (void)mail::splitQuotedParts(QString("On and on ").repeated(100000)); });
+    time("quoted parts, 1 MB of 'Fra: x '", [&] { (void)mail::splitQuotedParts(QString("Fra: x ").repeated(150000)); });
+    time("quoted parts, 1 MB of 'Den 1. maj 2024 kl. '", [&] { (void)mail::splitQuotedParts(QString("Den 1. maj 2024 kl. ").repeated(50000)); });
+    time("quoted parts, 20 MB body", [&] { (void)mail::splitQuotedParts(twentyMb); });
+    time("clean and collapse, 1 MB of markup", [&] { (void)mail::buildMailDocument(oneMbHtml, mail::FrameStyle()); });
+    time("clean and collapse, 20 MB body", [&] { (void)mail::buildMailDocument(twentyMb, mail::FrameStyle()); });
+    time("clean, 200 000 nested unclosed <div>", [&] { (void)mail::sanitizeMailHtml(QString("<div>").repeated(200000)); });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "velko.*=false;qt.*=false");
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    std::printf("Text rules\n");
+    textRules();
+    for (const int size : {10000, 50000}) {
+        std::printf("Inbox with %d mails in the mailbox\n", size);
+        screen(size);
+    }
+    return 0;
+}

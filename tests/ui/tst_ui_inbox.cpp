@@ -1,0 +1,379 @@
+// The inbox screen offscreen against a scripted mailbox: a plain mail, an HTML newsletter,
+// a thread and a meeting invitation open in the reading pane in light and dark, Danish and
+// English (screenshots for people to look at); the keyboard, archive, the meeting answer
+// and forwarding from the screen; and hostile mail in the real web view: no script runs,
+// no navigation happens, nothing but images is asked for, and a 20 MB body leaves the
+// window responsive. Any QML warning fails.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QTimeZone>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <unistd.h>
+
+#include "api.h"
+#include "awaittask.h"
+#include "clientevents.h"
+#include "emailsingletons.h"
+#include "fakenetwork.h"
+#include "framesingletons.h"
+#include "i18n/dictionarytranslator.h"
+#include "preferences/systemtheme.h"
+#include "qmlsingletons.h"
+#include "qmltestkit.h"
+#include "storage/localstore.h"
+#include "storage/securestore.h"
+#include "storage/storagekeys.h"
+
+Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Velko_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Velko_EmailPlugin)
+
+using namespace velko;
+using test::FakeAnswer;
+using test::RecordedRequest;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    QFile file(QStringLiteral(VELKO_TEST_DATA "/mail/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString ago(int minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(Qt::ISODate);
+}
+
+QJsonObject mail(const QString &id, const QString &name, const QString &address, const QString &subject,
+                 const QString &snippet, int minutesAgo, bool read = true)
+{
+    return {{"id", id}, {"from_name", name}, {"from_email", address}, {"subject", subject}, {"snippet", snippet},
+            {"received_at", ago(minutesAgo)}, {"is_read", read}, {"to_email", "mikkel@holmogsoen.dk"},
+            {"source_email", "mikkel@holmogsoen.dk"}};
+}
+
+QByteArray json(const QJsonValue &value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+// The demo firm's morning: what the list shows and what each mail opens to.
+struct Mailbox
+{
+    QJsonArray list;
+    QHash<QString, QJsonObject> details;
+    QHash<QString, QJsonObject> threads;
+
+    Mailbox()
+    {
+        QJsonObject plain = mail("p1", "Lene Bach", "lene@bach-byg.dk", "Levering af vinduer til Skovvej 12",
+                                 "Kan I levere vinduerne allerede på torsdag?", 35, false);
+        plain.insert("priority_level", "high");
+        plain.insert("has_draft", true);
+        QJsonObject news = mail("n1", "Bygma", "nyhedsbrev@bygma.example", "Forårstilbud til håndværkere",
+                                "Spar op til 25 % på udvalgte byggematerialer", 80);
+        QJsonObject latest = mail("t3", "Jens Kristensen", "jens@kristensen-ejendomme.dk", "Re: Tilbud på tagrenovering",
+                                  "Det lyder fint – vi går videre med løsning B.", 120, false);
+        latest.insert("thread_id", "th1");
+        latest.insert("thread_count", 3);
+        QJsonObject meeting = mail("m1", "Anders Lund", "anders@lund.dk", "Besigtigelse på Fyrrevej",
+                                   "Mødeindkaldelse: tirsdag kl. 10:00", 200, false);
+        meeting.insert("message_type", "meetingRequest");
+        meeting.insert("meeting_start", QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODate));
+        meeting.insert("meeting_end", QDateTime::currentDateTimeUtc().addDays(2).addSecs(3600).toString(Qt::ISODate));
+        QJsonObject hostile = mail("h1", "Kundeservice", "service@bank-sikkerhed.example", "Din konto er låst",
+                                   "Bekræft dine oplysninger i dag", 1500);
+        list = {plain, news, latest, meeting,
+                mail("f1", "Hansen Byg", "info@hansenbyg.dk", "Materialeliste til køkken i Brabrand", "Vedhæftet finder du listen.", 1440),
+                mail("f2", "Skat", "noreply@skat.example", "Din momsangivelse er modtaget", "Kvittering for perioden 1. kvartal.", 2900),
+                mail("f3", "Maria Holm", "maria@holmogsoen.dk", "Fakturaer til bogholderiet", "Husk at sende bilag inden fredag.", 4400),
+                hostile};
+
+        details.insert("p1", QJsonObject{{"id", "p1"}, {"to", QJsonArray{"mikkel@holmogsoen.dk"}}, {"summary", "Lene spørger om levering torsdag og beder om en bekræftelse."},
+                                         {"body_text", "Hej Mikkel\n\nTak for tilbuddet på de nye vinduer. Kan I levere dem allerede på torsdag? "
+                                                       "Vi har stilladset stående til og med fredag.\n\nVenlig hilsen\nLene Bach\nBach Byg ApS"}});
+        details.insert("n1", QJsonObject{{"id", "n1"}, {"body_html", fixture("newsletter.html")}});
+        details.insert("t3", QJsonObject{{"id", "t3"}, {"thread_id", "th1"}, {"body_text", "Det lyder fint – vi går videre med løsning B."}});
+        threads.insert("t3", QJsonObject{{"messages", QJsonArray{
+            QJsonObject{{"id", "t1"}, {"from_name", "Jens Kristensen"}, {"from_email", "jens@kristensen-ejendomme.dk"}, {"received_at", ago(3000)},
+                        {"body", "Hej Mikkel\n\nKan I give et tilbud på renovering af taget på Vestergade 4? Der er ca. 180 m²."}},
+            QJsonObject{{"id", "t2"}, {"direction", "outgoing"}, {"received_at", ago(1600)},
+                        {"body", "Hej Jens\n\nTak for henvendelsen. Vi kan tilbyde to løsninger: A med tegl til 412.000 kr. og B med stål til 298.000 kr."}},
+            QJsonObject{{"id", "t3"}, {"from_name", "Jens Kristensen"}, {"from_email", "jens@kristensen-ejendomme.dk"}, {"received_at", ago(120)},
+                        {"body", "Det lyder fint – vi går videre med løsning B. Hvornår kan I starte?"}}}}});
+        details.insert("m1", QJsonObject{{"id", "m1"}, {"body_text", "Hej Mikkel\n\nJeg har sendt en mødeindkaldelse til besigtigelse af tilbygningen på Fyrrevej. "
+                                                                     "Giv besked, hvis tidspunktet ikke passer.\n\nMvh Anders"}});
+        details.insert("h1", QJsonObject{{"id", "h1"}, {"body_html", fixture("hostile.html")}});
+    }
+};
+
+struct Harness
+{
+    LocalStore plain{QStringLiteral(":memory:")};
+    SecureStore secure{std::make_unique<MemorySecretBackend>()};
+    ApiClient client{ApiClient::Config{QUrl("https://api.example.test/api"), &plain, &secure, {}, {}}};
+    test::FakeNetwork network;
+    Api api{client};
+    SystemTheme system;
+    ThemeManager theme{PreferencesContext{}, &system};
+    LanguageManager language{PreferencesContext{}, {QStringLiteral("da")}};
+    i18n::DictionaryTranslator translator;
+    Router router;
+    ClientEvents events;
+    Toasts toasts{&events, &language};
+    Mailbox mailbox;
+    std::unique_ptr<InboxController> inbox;
+    std::unique_ptr<ReadingPane> pane;
+    std::unique_ptr<MailFrameHost> frame;
+    QQuickView view;
+    std::unique_ptr<test::QmlWarningGate> gate;
+
+    Harness()
+    {
+        client.setNetworkAccessManager(&network);
+        test::await(secure.setItem(StorageKeys::TOKEN, QStringLiteral("access-1")));
+        router.setSignedIn(true);
+        router.navigate("/inbox");
+        network.respond = [this](const RecordedRequest &r) { return answer(r); };
+        inbox = std::make_unique<InboxController>(InboxDeps{&api, &toasts, &router, &events, [this] { return language.language(); },
+                                                            [] { return QDateTime::currentDateTime(); }});
+        pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, nullptr, inbox.get(),
+                                                             [this] { return language.language(); }, [] { return true; }});
+        frame = std::make_unique<MailFrameHost>(nullptr);
+        QCoreApplication::installTranslator(&translator);
+        translator.setLanguage(QStringLiteral("da"));
+        ThemeForeign::instance = &theme;
+        LanguageForeign::instance = &language;
+        RouterForeign::instance = &router;
+        ToastsForeign::instance = &toasts;
+        ClientEventsForeign::instance = &events;
+        InboxForeign::instance = inbox.get();
+        ReadingPaneForeign::instance = pane.get();
+        MailFrameForeign::instance = frame.get();
+        gate = std::make_unique<test::QmlWarningGate>(view.engine());
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setColor(QColor("#F7F7F8"));
+        view.resize(1280, 800);
+        view.setSource(QUrl(QStringLiteral("qrc:/Velko/Email/InboxScreen.qml")));
+        view.show();
+        (void)QTest::qWaitForWindowExposed(&view);
+    }
+    ~Harness()
+    {
+        view.setSource({});
+        QCoreApplication::removeTranslator(&translator);
+        client.shutdown();
+    }
+
+    FakeAnswer answer(const RecordedRequest &r)
+    {
+        const QString path = r.url.path().mid(4);
+        const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+        if (path == "/emails")
+            return {200, json(mailbox.list)};
+        if (path == "/integrations")
+            return {200, R"([{"type": "gmail", "connected": true, "metadata": {}}])"};
+        if (path == "/emails/folders")
+            return {200, R"({"folders": [{"id": "f1", "name": "INBOX", "type": "inbox", "provider": "gmail", "isSystem": true, "unreadCount": 4}]})"};
+        if (parts.size() == 2 && parts[0] == "emails" && mailbox.details.contains(parts[1]))
+            return {200, json(mailbox.details.value(parts[1]))};
+        if (parts.size() == 3 && parts[2] == "thread")
+            return {200, json(mailbox.threads.value(parts[1], QJsonObject{{"messages", QJsonArray()}}))};
+        if (parts.size() == 3 && parts[2] == "attachments" && parts[1] == "p1")
+            return {200, R"({"attachments": [{"id": "a1", "filename": "Tilbud vinduer.pdf", "size": 248320}]})"};
+        if (parts.size() == 3 && parts[2] == "suggested-tasks" && parts[1] == "p1")
+            return {200, R"({"suggested_tasks": [{"id": "s1", "task_description": "Bekræft levering torsdag", "priority": "high"}]})"};
+        if (parts.size() == 3 && parts[2] == "quick-actions")
+            return {200, R"({"actions": [{"action": "schedule", "label": "Planlæg møde", "icon": "calendar"},
+                                         {"action": "acknowledge", "label": "Bekræft modtagelse", "icon": "thumbs-up"}]})"};
+        if (path == "/faq-templates/match")
+            return {200, R"([{"id": "1", "question": "Leveringstid", "answer_template": "Vi leverer normalt inden for 5 dage.", "match_score": 0.82}])"};
+        return {200, "{}"};
+    }
+
+    QQuickItem *item(const QString &name) const { return test::findItem(view.rootObject(), name); }
+    int rowOf(const QString &id) const { return inbox->rows()->indexOfEmail(id); }
+    QStringList asked(const QString &part) const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : network.requests) {
+            if (r.line().contains(part))
+                out.append(r.line());
+        }
+        return out;
+    }
+    bool open(const QString &id, const QString &kind)
+    {
+        inbox->activateRow(rowOf(id));
+        return QTest::qWaitFor([&] { return pane->email().value("id") == id && pane->bodyKind() == kind && !pane->loadingBody(); }, 10000);
+    }
+    bool frameLoaded()
+    {
+        QQuickItem *frameView = item("mailFrame");
+        return frameView && frameView->property("loaded").toBool() && frameView->isVisible();
+    }
+    void snapshot(const QString &name)
+    {
+        QTest::qWait(250); // eased colours, and the web view paints after it loaded
+        QVERIFY(test::waitForFrame(&view));
+        QVERIFY(test::renderToPng(&view, QStringLiteral(VELKO_SCREENSHOT_DIR "/") + name + ".png"));
+    }
+    void setLanguage(const QString &code)
+    {
+        language.setLanguage(code);
+        translator.setLanguage(code);
+        view.engine()->retranslate();
+    }
+};
+
+} // namespace
+
+class TestUiInbox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every kind of mail in both themes and both main languages.
+    void screenshots()
+    {
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() == 8, 10000);
+        for (const QString &lang : {QStringLiteral("da"), QStringLiteral("en")}) {
+            h.setLanguage(lang);
+            for (const QString &themeName : {QStringLiteral("light"), QStringLiteral("dark")}) {
+                test::await(h.theme.setThemeAsync(themeName));
+                h.view.setColor(themeName == "dark" ? QColor("#0B0B0E") : QColor("#F7F7F8"));
+                const QString suffix = "-" + themeName + "-" + lang;
+                QVERIFY(h.open("p1", "text"));
+                QTRY_COMPARE(h.pane->attachments().size(), 1);
+                h.snapshot("inbox-plain" + suffix);
+                QVERIFY(h.open("n1", "html"));
+                QTRY_VERIFY_WITH_TIMEOUT(h.frameLoaded(), 15000);
+                h.snapshot("inbox-newsletter" + suffix);
+                QVERIFY(h.open("t3", "conversation"));
+                h.snapshot("inbox-thread" + suffix);
+                QVERIFY(h.open("m1", "text"));
+                h.snapshot("inbox-meeting" + suffix);
+            }
+        }
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+
+    void keyboardMeetingArchiveAndForward()
+    {
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
+        QQuickItem *keys = h.item("inboxKeys");
+        QVERIFY(keys);
+        keys->forceActiveFocus();
+        QTest::keyClick(&h.view, Qt::Key_Down);
+        QTest::keyClick(&h.view, Qt::Key_Down);
+        QCOMPARE(h.inbox->cursor(), 2);
+        QTest::keyClick(&h.view, Qt::Key_Return);
+        QTRY_COMPARE(h.pane->bodyKind(), "conversation");
+
+        // The meeting invitation: the answer shows at once and is sent once.
+        QVERIFY(h.open("m1", "text"));
+        QQuickItem *accept = h.item("meeting_accepted");
+        QVERIFY(accept && accept->isVisible());
+        QMetaObject::invokeMethod(accept, "clicked");
+        QTRY_COMPARE(h.asked("meeting-response").size(), 1);
+        QTRY_COMPARE(h.pane->email().value("meetingStatus").toString(), "accepted");
+
+        // A archives the open mail; it leaves the list at once.
+        keys->forceActiveFocus();
+        QTest::keyClick(&h.view, Qt::Key_A);
+        QTRY_COMPARE(h.asked("/archive"), QStringList{"POST /api/emails/m1/archive"});
+        QCOMPARE(h.rowOf("m1"), -1);
+
+        // Forward from the pane: D does not delete while the panel is open.
+        QVERIFY(h.open("p1", "text"));
+        h.pane->openForward();
+        QTRY_VERIFY(h.item("forwardPanel")->isVisible());
+        keys->forceActiveFocus();
+        QTest::keyClick(&h.view, Qt::Key_D);
+        QVERIFY(h.asked("DELETE").isEmpty());
+        h.pane->setForwardTo("maria@holmogsoen.dk");
+        QMetaObject::invokeMethod(h.item("forwardSend"), "clicked");
+        QTRY_COMPARE(h.asked("/compose/send").size(), 1);
+        QTRY_COMPARE(h.pane->mode(), "reading");
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+
+    // Hostile mail in the real web view.
+    void hostileMailRunsNothingAndFetchesNoMore()
+    {
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
+        QVERIFY(h.open("h1", "html"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.frameLoaded(), 15000);
+        QTest::qWait(300);
+        QQuickItem *webView = h.item("mailFrameView");
+        QVERIFY(webView);
+        QVERIFY(webView->property("title").toString() != "RAN");
+        const QString shownUrl = webView->property("url").toString();
+        QVERIFY2(!shownUrl.contains("evil"), qPrintable(shownUrl));
+        const QString html = h.item("mailFrame")->property("documentHtml").toString();
+        for (const char *gone : {"<script", "onload", "onclick", "<iframe", "<form", "<object", "<embed", "evil.example/a.css",
+                                 "refresh", "javascript:", "file:", "@import", "expression("})
+            QVERIFY2(!html.contains(QLatin1String(gone), Qt::CaseInsensitive), gone);
+        // A click on what was a javascript: link navigates nowhere.
+        const QPointF inside = webView->mapToScene(QPointF(40, 40));
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, inside.toPoint());
+        QTest::qWait(200);
+        QCOMPARE(webView->property("url").toString(), shownUrl);
+        QVERIFY(webView->property("title").toString() != "RAN");
+        // Only images (and the document itself) ever get past the guard.
+        QVERIFY(MailRequestGuard::allows(4 /* image */, QUrl("https://img.example/a.png")));
+        QVERIFY(!MailRequestGuard::allows(2 /* style sheet */, QUrl("https://evil.example/a.css")));
+        QVERIFY(!MailRequestGuard::allows(1 /* sub frame */, QUrl("https://evil.example/frame")));
+        QVERIFY(!MailRequestGuard::allows(0 /* main frame */, QUrl("https://evil.example/phish")));
+        QVERIFY(!MailRequestGuard::allows(4, QUrl("file:///etc/passwd")));
+        h.snapshot("inbox-hostile-light-da");
+
+        // A 20 MB body: the window keeps answering while it is cleaned off the interface thread.
+        h.mailbox.details.insert("h1", QJsonObject{{"id", "h1"}, {"body_html", QString("<p>" + QString("Lang tekst ").repeated(1900000) + "</p>")}});
+        h.inbox->activateRow(h.rowOf("p1"));
+        QElapsedTimer longest;
+        qint64 worst = 0;
+        h.inbox->activateRow(h.rowOf("h1"));
+        for (int i = 0; i < 40 && !(h.pane->bodyKind() == "html" && h.frameLoaded()); ++i) {
+            longest.start();
+            QTest::qWait(50);
+            worst = std::max(worst, longest.elapsed() - 50);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h.pane->bodyKind() == "html", 20000);
+        qInfo("longest stall while a 20 MB mail opened: %lld ms", worst);
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Tests run as root here; only they may turn the web engine's sandbox off.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestUiInbox test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ui_inbox.moc"

@@ -1,0 +1,339 @@
+// The reading pane against a scripted service and a host bridge: opening (details, quoted
+// parts, conversation, stale opens), the match requests' capped text, meeting answers,
+// attachments saved through the host, suggestions, forwarding and the relationship.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+
+#include "api.h"
+#include "awaittask.h"
+#include "bridge/bridge.h"
+#include "clientevents.h"
+#include "fakenetwork.h"
+#include "inboxcontroller.h"
+#include "readingpane.h"
+#include "router.h"
+#include "storage/localstore.h"
+#include "storage/securestore.h"
+#include "storage/storagekeys.h"
+#include "toasts.h"
+
+using namespace velko;
+using test::FakeAnswer;
+using test::RecordedRequest;
+
+namespace {
+
+QByteArray json(const QJsonValue &value)
+{
+    return value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                           : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+}
+
+struct Fixture
+{
+    LocalStore plain{QStringLiteral(":memory:")};
+    SecureStore secure{std::make_unique<MemorySecretBackend>()};
+    ApiClient client{ApiClient::Config{QUrl("https://api.example.test/api"), &plain, &secure, {}, {}}};
+    test::FakeNetwork network;
+    Api api{client};
+    Router router;
+    ClientEvents events;
+    Toasts toasts{&events};
+    Bridge bridge;
+    QList<QJsonObject> saved;
+    QHash<QString, FakeAnswer> answers; // "METHOD /path"
+    std::unique_ptr<InboxController> inbox;
+    std::unique_ptr<ReadingPane> pane;
+
+    Fixture()
+    {
+        client.setNetworkAccessManager(&network);
+        test::await(secure.setItem(StorageKeys::TOKEN, QStringLiteral("access-1")));
+        router.setSignedIn(true);
+        router.navigate("/inbox");
+        bridge.setWindowLookup([](const QString &) { return true; });
+        bridge.registerCommand("save_file_to_downloads", {ArgSpec::text("filename"), ArgSpec::bytes("data")},
+                               [this](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+                                   saved.append(args);
+                                   co_return BridgeResult::success(QString("/home/u/Downloads/x"));
+                               });
+        answers.insert("GET /emails", FakeAnswer{200, json(QJsonArray{
+            QJsonObject{{"id", "1"}, {"subject", "Tilbud"}, {"from_email", "jens@holm.dk"}, {"from_name", "Jens Holm"},
+                        {"received_at", "2024-03-14T09:00:00Z"}, {"snippet", "Kort"}, {"body", "Kort"}},
+            QJsonObject{{"id", "2"}, {"subject", "Møde"}, {"from_email", "eva@x.dk"}, {"message_type", "meetingRequest"},
+                        {"meeting_start", "2024-03-20T09:00:00Z"}, {"meeting_end", "2024-03-20T10:00:00Z"},
+                        {"received_at", "2024-03-14T08:00:00Z"}}})});
+        network.respond = [this](const RecordedRequest &request) {
+            const QString key = QString::fromLatin1(request.method) + ' ' + request.url.path().mid(4);
+            return answers.value(key, FakeAnswer{200, "{}"});
+        };
+        inbox = std::make_unique<InboxController>(InboxDeps{&api, &toasts, &router, &events, [] { return QStringLiteral("da"); },
+                                                            [] { return QDateTime(QDate(2024, 3, 14), QTime(12, 0), QTimeZone::utc()); }});
+        pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, &bridge, inbox.get(),
+                                                             [] { return QStringLiteral("da"); }, [] { return true; }});
+        inbox->enter();
+        (void)QTest::qWaitFor([this] { return !inbox->isLoading(); });
+    }
+    ~Fixture() { client.shutdown(); }
+
+    QStringList lines(const QString &part) const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : network.requests) {
+            if (r.line().contains(part))
+                out.append(r.line());
+        }
+        return out;
+    }
+    QJsonObject body(const QString &part) const
+    {
+        for (const RecordedRequest &r : network.requests) {
+            if (r.line().contains(part))
+                return QJsonDocument::fromJson(r.body).object();
+        }
+        return {};
+    }
+    QStringList toastTitles() const
+    {
+        QStringList out;
+        for (int i = 0; i < toasts.model().rowCount(); ++i)
+            out.append(toasts.model().data(toasts.model().index(i), ToastModel::TitleRole).toString());
+        return out;
+    }
+    void openRow(int row)
+    {
+        inbox->activateRow(row);
+    }
+};
+
+} // namespace
+
+class TestEmailPane : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void selectionShowsWithoutDetails()
+    {
+        Fixture f;
+        QVERIFY(f.pane->hasEmail());
+        QCOMPARE(f.pane->email().value("id").toString(), "1");
+        QTRY_COMPARE(f.pane->bodyKind(), "text");
+        QVERIFY(f.lines("GET /api/emails/1").filter(QRegularExpression("/1$")).isEmpty());
+        QTRY_COMPARE(f.lines("/attachments").size(), 1); // after each selection
+        QTRY_COMPARE(f.lines("/suggested-tasks").size(), 1);
+        QTRY_COMPARE(f.lines("/quick-actions").size(), 1);
+    }
+
+    void openingCompletesTheMailAndSplitsQuotes()
+    {
+        Fixture f;
+        const QString huge = "<p>Ja tak</p>" + QString("x").repeated(60000)
+                             + "<p>Den 3. maj 2024 kl. 10.15 skrev Jens Holm &lt;jens@holm.dk&gt;:</p><p>Kan vi mødes?</p>";
+        f.answers.insert("GET /emails/1", FakeAnswer{200, json(QJsonObject{
+            {"id", "1"}, {"body_html", "  "}, {"body_text", huge}, {"to", QJsonArray{"me@firma.dk"}},
+            {"summary", "Jens spørger om et møde"},
+            {"draft", QJsonObject{{"status", "draft"}, {"id", "d1"}, {"reply_text", "Hej"}}}})});
+        f.openRow(0);
+        QTRY_COMPARE(f.pane->bodyKind(), "parts");
+        QVERIFY(f.lines("GET /api/emails/1").contains("GET /api/emails/1"));
+        const QVariantList parts = f.pane->parts();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(1).toMap().value("sender").toString(), "Jens Holm");
+        QCOMPARE(parts.at(1).toMap().value("text").toString(), "Kan vi mødes?");
+        QCOMPARE(f.pane->email().value("subject").toString(), "Tilbud"); // kept from the list mail
+        QCOMPARE(f.pane->email().value("to").toString(), "me@firma.dk");
+        QVERIFY(f.pane->draftPending());
+        QCOMPARE(f.pane->summary().value("text").toString(), "Jens spørger om et møde");
+        // The match requests carry a capped text, not the whole body.
+        QTRY_COMPARE(f.lines("/match").size(), 3);
+        const QJsonObject match = f.body("/faq-templates/match");
+        QCOMPARE(match.value("email_id").toString(), "1");
+        QCOMPARE(match.value("limit").toInt(), 5);
+        QCOMPARE(match.value("body").toString().size(), ReadingPane::MatchTextLimit);
+        QTRY_VERIFY(!f.pane->replyMaterialLoading());
+        QCOMPARE(f.pane->replyEntries().first().toMap().value("kind").toString(), "auto");
+        // The list now holds the completed mail, read.
+        QVERIFY(f.inbox->findEmail("1")->isRead);
+        QTRY_COMPARE(f.lines("POST /api/emails/1/read").size(), 1);
+    }
+
+    void conversationAndStaleOpens()
+    {
+        Fixture f;
+        f.answers.insert("GET /emails/1", FakeAnswer{200, json(QJsonObject{{"id", "1"}, {"thread_id", "t"}, {"body", "Ny"}}), "application/json", "OK", 200});
+        f.answers.insert("GET /emails/1/thread", FakeAnswer{200, json(QJsonObject{{"messages", QJsonArray{
+            QJsonObject{{"id", "0"}, {"body", "<p>Første</p>"}, {"received_at", "2024-03-13T09:00:00Z"}, {"direction", "outgoing"}},
+            QJsonObject{{"id", "1"}, {"body", "Ny"}, {"received_at", "2024-03-14T09:00:00Z"}, {"from_name", "Jens Holm"}}}}})});
+        f.answers.insert("GET /emails/2", FakeAnswer{200, json(QJsonObject{{"id", "2"}, {"body", "Mødetekst"}})});
+        // The first open answers after the second started: its details never show.
+        f.openRow(0);
+        f.openRow(1);
+        QTRY_COMPARE(f.pane->bodyText(), "Mødetekst");
+        QTest::qWait(300);
+        QCOMPARE(f.pane->email().value("id").toString(), "2");
+        QVERIFY(f.lines("/thread").isEmpty());
+
+        f.answers["GET /emails/1"].delayMs = 0;
+        f.openRow(0);
+        QTRY_COMPARE(f.pane->bodyKind(), "conversation");
+        const QVariantList cards = f.pane->conversation();
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards.at(0).toMap().value("sender").toString(), "Jens Holm");
+        QCOMPARE(cards.at(1).toMap().value("sender").toString(), "Du");
+        QCOMPARE(cards.at(1).toMap().value("text").toString(), "Første");
+        QCOMPARE(f.pane->summary().value("title").toString(), "Trådresume");
+    }
+
+    void meetingAnswersAreTakenBackOnFailure()
+    {
+        Fixture f;
+        f.answers.insert("GET /emails/2", FakeAnswer{200, json(QJsonObject{{"id", "2"}, {"message_type", "meetingRequest"}})});
+        f.answers.insert("POST /emails/2/meeting-response", FakeAnswer{200, "{}", "application/json", "OK", 50});
+        f.openRow(1);
+        QTRY_VERIFY(!f.pane->loadingBody());
+        QVERIFY(f.pane->email().value("isMeeting").toBool());
+        f.pane->respondToMeeting("accepted");
+        QVERIFY(f.pane->meetingBusy());
+        QCOMPARE(f.pane->email().value("meetingStatus").toString(), "accepted");
+        f.pane->respondToMeeting("declined"); // blocked while the first runs
+        QTRY_VERIFY(!f.pane->meetingBusy());
+        QCOMPARE(f.lines("meeting-response").size(), 1);
+        QCOMPARE(f.body("meeting-response"), (QJsonObject{{"action", "accept"}, {"send_response", true}}));
+
+        f.answers.insert("POST /emails/2/meeting-response", FakeAnswer{409, R"({"detail": "no"})", "application/json", "Conflict"});
+        f.pane->respondToMeeting("declined");
+        QCOMPARE(f.inbox->findEmail("2")->meetingResponseStatus, "declined");
+        QTRY_VERIFY(!f.pane->meetingBusy());
+        QCOMPARE(f.pane->email().value("meetingStatus").toString(), "accepted");
+        QCOMPARE(f.inbox->findEmail("2")->meetingResponseStatus, "accepted");
+    }
+
+    void attachmentsAreSavedThroughTheHostUnderASafeName()
+    {
+        Fixture f;
+        f.answers.insert("GET /emails/1/attachments", FakeAnswer{200, json(QJsonObject{{"attachments", QJsonArray{
+            QJsonObject{{"id", "a1"}, {"filename", "faktura\u202Efdp.exe"}, {"size", 1536}}}}})});
+        f.answers.insert("GET /emails/1/attachments/a1/download", FakeAnswer{200, QByteArray("%PDF\x01\xff", 6), "application/pdf"});
+        f.openRow(0);
+        QTRY_COMPARE(f.pane->attachments().size(), 1);
+        QCOMPARE(f.pane->attachments().at(0).toMap().value("size").toString(), "1,5 KB");
+        f.pane->downloadAttachment("a1");
+        QTRY_COMPARE(f.saved.size(), 1);
+        QCOMPARE(f.saved.at(0).value("filename").toString(), "fakturafdp.exe");
+        QCOMPARE(f.saved.at(0).value("data").toArray(), (QJsonArray{37, 80, 68, 70, 1, 255}));
+        QTRY_COMPARE(f.toastTitles(), QStringList{"Fil downloadet"});
+
+        f.answers.insert("GET /emails/1/attachments/a1/download", FakeAnswer{404, R"({"detail": "gone"})", "application/json", "Not Found"});
+        f.pane->downloadAttachment("a1");
+        QTRY_VERIFY(f.toastTitles().contains("Kunne ikke downloade fil"));
+        QCOMPARE(f.saved.size(), 1);
+    }
+
+    void suggestionsAcceptAndReject()
+    {
+        Fixture f;
+        f.answers.insert("GET /emails/1/suggested-tasks", FakeAnswer{200, json(QJsonObject{{"suggested_tasks", QJsonArray{
+            QJsonObject{{"id", "s1"}, {"task_description", "Send tilbud"}, {"priority", "high"}},
+            QJsonObject{{"id", "s2"}, {"task_description", "Ring til Jens"}, {"priority", "low"}}}}})});
+        f.answers.insert("GET /emails/1/suggested-bookings", FakeAnswer{200, json(QJsonObject{{"suggested_bookings", QJsonArray{
+            QJsonObject{{"id", "b1"}, {"title", "Besigtigelse"}, {"attendees", QJsonArray{"Jens", "Eva"}}}}}})});
+        f.openRow(0);
+        QTRY_COMPARE(f.pane->suggestedTaskCount(), 2);
+        f.pane->loadSuggestions();
+        QTRY_COMPARE(f.pane->suggestedTasks().size(), 2);
+        QCOMPARE(f.pane->suggestedTasks().at(0).toMap().value("priority").toString(), "Høj");
+        QCOMPARE(f.pane->suggestedBookings().at(0).toMap().value("attendees").toString(), "Deltagere: Jens, Eva");
+        f.pane->acceptTask("s1");
+        QCOMPARE(f.pane->suggestionBusyId(), "s1");
+        f.pane->rejectTask("s2"); // other rows wait while one is processed
+        QTRY_VERIFY(f.pane->suggestionBusyId().isEmpty());
+        QCOMPARE(f.lines("/suggested-tasks/").size(), 1);
+        QCOMPARE(f.lines("/suggested-tasks/s1/accept").size(), 1);
+        QCOMPARE(f.pane->suggestedTasks().size(), 1);
+        QTRY_COMPARE(f.toastTitles(), QStringList{"Opgave tilføjet"});
+
+        f.answers.insert("POST /bookings/b1/accept", FakeAnswer{409, R"({"detail": "x"})", "application/json", "Conflict"});
+        f.pane->acceptBooking("b1");
+        QTRY_VERIFY(f.toastTitles().contains("Kunne ikke tilføje begivenhed"));
+        QCOMPARE(f.pane->suggestedBookings().size(), 1);
+    }
+
+    void forwardingValidatesSendsAndReloads()
+    {
+        Fixture f;
+        f.answers.insert("GET /emails/1", FakeAnswer{200, json(QJsonObject{{"id", "1"}, {"subject", "FW: Tilbud"},
+                                                                            {"body_html", "<p>Hej<br>Tekst</p>"}})});
+        f.openRow(0);
+        QTRY_VERIFY(!f.pane->loadingBody());
+        f.pane->openForward();
+        QCOMPARE(f.pane->mode(), "forward");
+        QVERIFY(f.inbox->panelOpen());
+        QCOMPARE(f.pane->forwardSubject(), "FW: Tilbud");
+        f.pane->setForwardTo("ikke en adresse");
+        f.pane->sendForward();
+        QCOMPARE(f.pane->forwardError(), "Indtast en gyldig email");
+        f.pane->setForwardTo(" eva@firma.dk ");
+        f.pane->setForwardCc("x@");
+        f.pane->sendForward();
+        QCOMPARE(f.pane->forwardError(), "Indtast en gyldig email");
+        QVERIFY(f.lines("/compose/send").isEmpty());
+
+        f.pane->setForwardCc("");
+        f.pane->setForwardMessage("Se her");
+        const qsizetype loads = f.lines("GET /api/emails?").size();
+        f.pane->sendForward();
+        QTRY_COMPARE(f.pane->mode(), "reading");
+        const QJsonObject sent = f.body("/compose/send");
+        QCOMPARE(sent.value("to").toString(), "eva@firma.dk");
+        QVERIFY(!sent.contains("cc"));
+        QCOMPARE(sent.value("subject").toString(), "FW: Tilbud");
+        QVERIFY(sent.value("body").toString().startsWith("Se her\n\n\n---------- Oprindelig besked ----------\nFra: Jens Holm <jens@holm.dk>"));
+        QVERIFY(sent.value("body").toString().endsWith("Emne: FW: Tilbud\n\nHej\nTekst"));
+        QTRY_COMPARE(f.toastTitles(), QStringList{"Videresendt"});
+        QTRY_COMPARE(f.lines("GET /api/emails?").size(), loads + 1);
+        QVERIFY(!f.inbox->panelOpen());
+
+        // A failure stays in the panel.
+        f.pane->openForward();
+        f.answers.insert("POST /compose/send", FakeAnswer{400, R"({"detail": "x"})", "application/json", "Bad Request"});
+        f.pane->setForwardTo("eva@firma.dk");
+        f.pane->sendForward();
+        QTRY_COMPARE(f.pane->forwardError(), "Kunne ikke sende. Prøv igen.");
+        QCOMPARE(f.pane->mode(), "forward");
+        // Escape from the list closes the panel, and a delete key does nothing meanwhile.
+        f.inbox->deleteSelected();
+        QVERIFY(f.inbox->findEmail("1").has_value());
+        QVERIFY(f.inbox->escape());
+        QCOMPARE(f.pane->mode(), "reading");
+    }
+
+    void relationshipLoadsRecordAndCustomer()
+    {
+        Fixture f;
+        f.answers.insert("GET /relationships/jens@holm.dk", FakeAnswer{200, R"({"relationship_type": "client", "relationship_strength": 0.8})"});
+        f.answers.insert("GET /customers", FakeAnswer{200, R"([{"id": "c9", "email": "JENS@holm.dk", "name": "Jens"}])"});
+        f.answers.insert("GET /customers/c9", FakeAnswer{200, R"({"id": "c9", "name": "Jens Holm", "phone": "12345678"})"});
+        f.pane->openRelationship("jens@holm.dk");
+        QTRY_VERIFY(!f.pane->relationshipLoading());
+        QCOMPARE(f.pane->relationship().value("relationship_type").toString(), "client");
+        QCOMPARE(f.pane->customer().value("phone").toString(), "12345678");
+        QCOMPARE(f.lines("/customers").size(), 2);
+    }
+
+    void openByIdThatDoesNotExist()
+    {
+        Fixture f;
+        f.answers.insert("GET /emails/404", FakeAnswer{404, R"({"detail": "Not found"})", "application/json", "Not Found"});
+        f.inbox->openRouteId("404");
+        QTRY_VERIFY(f.toastTitles().contains("E-mail ikke fundet"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmailPane)
+#include "tst_email_pane.moc"

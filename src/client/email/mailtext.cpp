@@ -288,11 +288,12 @@ const QRegularExpression &danishHeader()
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
-// "On <date> wrote <name> <address>:"
+// "On <date> wrote <name> <address>:", at a line start: unanchored, every "on" of a long
+// one-line body would start a bounded but costly search.
 const QRegularExpression &englishHeader()
 {
-    static const QRegularExpression re(uR"(On ([^\n]{1,300}?) wrote ([^<\n]{1,300})<([^>\n]{1,300})>:)"_s,
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(uR"(^On ([^\n]{1,300}?) wrote ([^<\n]{1,300})<([^>\n]{1,300})>:)"_s,
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     return re;
 }
 // The common form: "On <date>, <name> <address> wrote:"

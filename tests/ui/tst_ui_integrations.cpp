@@ -49,8 +49,13 @@ void typeText(QWindow *window, const QString &text)
 }
 
 const QByteArray kList = R"({"connected": [{"id": 11, "integration_type": "outlook", "email": "kontor@holm-toemrer.dk",
-    "last_sync_at": "2026-03-14T09:30:00Z", "metadata": {"sync_status": "processing", "emails_analyzed": 412,
-    "customers_found": 23, "deals_found": 4}}], "available": [{"type": "gmail"}, {"type": "imap"}]})";
+    "last_sync_at": "2026-03-14T09:30:00Z", "metadata": {"sync_status": "completed"}}],
+    "available": [{"type": "gmail"}, {"type": "imap"}]})";
+// The same while the service still analyses the mailbox.
+const QByteArray kListAnalysing = R"({"connected": [{"id": 11, "integration_type": "outlook",
+    "email": "kontor@holm-toemrer.dk", "last_sync_at": "2026-03-14T09:30:00Z",
+    "metadata": {"sync_status": "processing", "emails_analyzed": 412, "customers_found": 23, "deals_found": 4}}],
+    "available": [{"type": "gmail"}, {"type": "imap"}]})";
 const QByteArray kRunning = R"({"phase": "processing", "progress_percent": 62, "days": 30,
     "current_step": "Finder kunder og deals", "emails_found": 1284, "customers_found": 37, "deals_found": 6,
     "tasks_extracted": 0})";
@@ -279,8 +284,7 @@ private Q_SLOTS:
         f.script[u"POST /api/oauth/imap/test"_s] = {FakeAnswer{200, R"({"success": true})"}};
         f.script[u"POST /api/integrations/11/full-sync"_s] = {FakeAnswer{200, R"({"status": "queued"})"}};
         f.script[u"GET /api/integrations/11/sync-progress"_s] = {FakeAnswer{200, kRunning}};
-        const int handle = f.status->subscribe(); // a screen with the banner is open
-        QTRY_VERIFY(f.status->isSyncing());
+        f.script[u"GET /api/integrations"_s] = {FakeAnswer{200, kListAnalysing}};
         QVERIFY(f.show(kScene));
 
         // Placeholders until the list is in, then the cards.
@@ -291,7 +295,14 @@ private Q_SLOTS:
         QVERIFY(f.item("syncStatusBanner")->isVisible());
         QCOMPARE(f.item("syncBannerTitle")->property("text").toString(), u"Opretter din skrivestil..."_s);
         QVERIFY(!f.within("providerCard_gmail", "connectButton")->isEnabled());
+        // The service is still analysing the mailbox: no second synchronisation meanwhile.
+        QVERIFY(!f.within("providerCard_outlook", "syncButton")->isEnabled());
         f.shoot(u"integrations-%1.png"_s.arg(theme));
+        f.script[u"GET /api/integrations"_s] = {FakeAnswer{200, kList}};
+        test::await(f.integrations->loadAsync());
+        test::await(f.status->refresh());
+        QVERIFY(!f.status->isSyncing());
+        QVERIFY(f.within("providerCard_outlook", "syncButton")->isEnabled());
 
         // IMAP: the providers, then Apple with its guide, the servers open, a passing test.
         f.click(f.within("providerCard_imap", "connectButton"));
@@ -334,7 +345,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.integrations->progressDialogOpen());
         QTRY_VERIFY(f.within("providerCard_outlook", "syncButton")->isEnabled());
         QCOMPARE(f.requestsTo(u"/api/integrations/11/full-sync"_s), 1);
-        f.status->unsubscribe(handle);
         VELKO_VERIFY_NO_QML_WARNINGS(*f.gate);
     }
 

@@ -363,8 +363,10 @@ void IntegrationsController::rebuildCards()
             card.lastSyncText = i18n::fillPlaceholders(text("lastSync"), QHash<QString, QString>{{u"time"_s, i18n::formatDateTime(time, u"da")}});
         }
         card.connecting = card.providerId == "outlook"_L1 && m_connecting;
-        // "Synkroniser" stays off from the start until the synchronisation it started ends.
-        card.syncBusy = m_syncBusy.contains(card.providerId)
+        // "Synkroniser" stays off from the start until the synchronisation it started ends,
+        // and while the service reports one running (started before the screen opened).
+        const QString syncStatus = entry.value("metadata"_L1).toObject().value("sync_status"_L1).toString();
+        card.syncBusy = m_syncBusy.contains(card.providerId) || sync::isActiveStatus(syncStatus)
                         || (m_follower.polling() && !card.integrationId.isEmpty()
                             && m_follower.integrationId() == card.integrationId);
     }

@@ -15,8 +15,9 @@ namespace velko::test {
 class TestService
 {
 public:
-    // `binary`: the velko-service executable; `extra`: more options ("--fault-injection").
-    bool start(const QString &binary, const QStringList &extra = {})
+    // `binary`: the velko-service executable; `extra`: more options ("--fault-injection");
+    // `readyMs`: how long it may take to seed and listen.
+    bool start(const QString &binary, const QStringList &extra = {}, int readyMs = 20000)
     {
         if (!m_dir.isValid())
             return false;
@@ -36,7 +37,7 @@ public:
                     m_origin = match.captured(1);
                 return !m_origin.isEmpty() || m_process.state() == QProcess::NotRunning;
             },
-            20000);
+            readyMs);
         return up && !m_origin.isEmpty();
     }
 

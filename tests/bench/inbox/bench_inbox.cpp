@@ -1,8 +1,9 @@
-// The inbox's costs, offscreen with the software renderer, against an in-process mailbox of
-// 10 000 and 50 000 mails served in pages: the first page on screen after its answer, a
-// search's round trip, opening a mail to its first paint, frame times while scrolling fast
-// through 300 rows, memory after opening 100 mails, and the text rules on long and
-// adversarial bodies. Prints figures; never fails.
+// The inbox's costs, offscreen with the software renderer, against velko-service seeded with
+// 10 000 and 50 000 extra mails (and against an in-process mailbox of the same sizes, which
+// shows the client's own share): the first page on screen after its answer, a search's
+// round trip, opening a mail to its first paint and to its full body, frame times while
+// scrolling fast through 300 mails, memory after opening 100 mails, and the text rules on
+// long and adversarial bodies. Prints figures; never fails.
 //
 // usage: bench_inbox
 
@@ -39,6 +40,7 @@
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 #include "storage/storagekeys.h"
+#include "testservice.h"
 
 Q_IMPORT_QML_PLUGIN(Velko_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Velko_UiPlugin)
@@ -100,11 +102,14 @@ QByteArray pageOf(int size, int page, int limit, const QString &query)
 struct Harness
 {
     int mailboxSize;
+    QUrl serviceBase; // empty: the in-process mailbox
     QString newsletter;
     LocalStore plain{QStringLiteral(":memory:")};
     SecureStore secure{std::make_unique<MemorySecretBackend>()};
-    ApiClient client{ApiClient::Config{QUrl("https://api.example.test/api"), &plain, &secure, {}, {}}};
-    test::FakeNetwork network;
+    ApiClient client;
+    test::FakeNetwork fake;
+    QNetworkAccessManager real;
+    QNetworkAccessManager &network;
     Api api{client};
     SystemTheme system;
     ThemeManager theme{PreferencesContext{}, &system};
@@ -117,16 +122,28 @@ struct Harness
     std::unique_ptr<MailFrameHost> frame;
     QQuickView view;
 
-    explicit Harness(int size) : mailboxSize(size)
+    Harness(int size, const QUrl &service)
+        : mailboxSize(size)
+        , serviceBase(service)
+        , client(ApiClient::Config{service.isValid() ? service : QUrl("https://api.example.test/api"), &plain, &secure, {}, {}})
+        , network(service.isValid() ? real : static_cast<QNetworkAccessManager &>(fake))
     {
         QFile file(VELKO_TEST_DATA "/mail/newsletter.html");
         if (file.open(QIODevice::ReadOnly))
             newsletter = QString::fromUtf8(file.readAll());
         client.setNetworkAccessManager(&network);
-        test::await(secure.setItem(StorageKeys::TOKEN, QStringLiteral("t")));
         router.setSignedIn(true);
         router.navigate("/inbox");
-        network.respond = [this](const RecordedRequest &r) {
+        if (service.isValid()) {
+            const ApiResult login = test::await(api.login("demo@velko.example", "velko-demo-2026"));
+            const QJsonObject session = login.data.toObject();
+            test::await(secure.setItem(StorageKeys::TOKEN, session.value("token").toString()));
+            plain.setItemSync(StorageKeys::TENANT_ID, session.value("tenant_id").toString());
+            plain.setItemSync(StorageKeys::USER_ID, session.value("user_id").toString());
+        } else {
+            test::await(secure.setItem(StorageKeys::TOKEN, QStringLiteral("t")));
+        }
+        fake.respond = [this](const RecordedRequest &r) {
             const QString path = r.url.path().mid(4);
             const QUrlQuery query(r.url);
             if (path == "/emails")
@@ -175,9 +192,9 @@ struct Harness
     }
 };
 
-void screen(int size)
+void screen(int size, const QUrl &service = {})
 {
-    Harness h(size);
+    Harness h(size, service);
     h.view.setSource(QUrl(QStringLiteral("qrc:/Velko/Email/InboxScreen.qml")));
     h.view.show();
     (void)QTest::qWaitForWindowExposed(&h.view);
@@ -205,7 +222,7 @@ void screen(int size)
 
     std::vector<double> search;
     for (int run = 0; run < 10; ++run) {
-        h.inbox->leaveSearch();
+        h.inbox->setSearchText(QString());
         (void)QTest::qWaitFor([&] { return !h.inbox->isLoading(); }, 5000);
         QElapsedTimer clock;
         clock.start();
@@ -214,8 +231,8 @@ void screen(int size)
         (void)QTest::qWaitFor([&] { return h.inbox->searchMode() == "ai" && !h.inbox->isSearching(); }, 5000);
         search.push_back(h.untilPainted(clock));
     }
-    h.inbox->leaveSearch();
-    (void)QTest::qWaitFor([&] { return !h.inbox->isLoading(); }, 5000);
+    h.inbox->setSearchText(QString()); // leaves the results and reloads the whole list
+    (void)QTest::qWaitFor([&] { return !h.inbox->isLoading() && h.inbox->rows()->rowCount() > 5; }, 5000);
     std::printf("  AI search, typed to results on screen: median %.1f ms\n", median(search));
 
     // Opening: the list mail shows at once; the full body once fetched and cleaned.
@@ -226,7 +243,8 @@ void screen(int size)
         clock.start();
         h.inbox->activateRow(run % 2 ? 3 : 5);
         firstPaint.push_back(h.untilPainted(clock));
-        (void)QTest::qWaitFor([&] { return h.pane->bodyKind() == "html" && !h.pane->loadingBody(); }, 5000);
+        (void)QTest::qWaitFor([&] { return h.pane->email().value("id").isValid() && !h.pane->loadingBody()
+                                           && h.pane->bodyKind() != "pending"; }, 5000);
         fullBody.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("  open a mail: first paint median %.1f ms; full body shown median %.1f ms\n", median(firstPaint),
@@ -257,7 +275,7 @@ void screen(int size)
 
     // Memory: 100 mails opened one after another (HTML newsletters in the one web view).
     const long before = residentKb();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 100 && h.inbox->rows()->rowCount() > 0; ++i) {
         h.inbox->activateRow(i % h.inbox->rows()->rowCount());
         (void)QTest::qWaitFor([&] { return !h.pane->loadingBody() && h.pane->bodyKind() != "pending"; }, 5000);
         QTest::qWait(5);
@@ -299,10 +317,20 @@ int main(int argc, char **argv)
     qputenv("QT_LOGGING_RULES", "velko.*=false;qt.*=false");
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::printf("Text rules\n");
     textRules();
     for (const int size : {10000, 50000}) {
-        std::printf("Inbox with %d mails in the mailbox\n", size);
+#ifdef VELKO_SERVICE
+        test::TestService service;
+        QElapsedTimer seeding;
+        seeding.start();
+        if (service.start(QStringLiteral(VELKO_SERVICE), {"--seed-size", QString::number(size)}, 180000)) {
+            std::printf("Inbox against velko-service with %d extra mails (seeded in %.1f s)\n", size, seeding.elapsed() / 1000.0);
+            screen(size, service.apiBase());
+        }
+#endif
+        std::printf("Inbox against an in-process mailbox of %d mails (the client's own share)\n", size);
         screen(size);
     }
     return 0;

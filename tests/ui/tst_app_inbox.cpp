@@ -296,6 +296,21 @@ private Q_SLOTS:
         const QJsonValue outbox = admin(m_service.origin(), "GET", u"outbox?recipient=revisor@example.dk"_s);
         QVERIFY2(QJsonDocument(outbox.isArray() ? outbox.toArray() : outbox.toObject().value(u"messages"_s).toArray()).toJson().contains("Til orientering"),
                  QJsonDocument(outbox.toObject()).toJson().constData());
+        // Pictures of the demo mailbox's own mail: an HTML mail and one that quotes others.
+        for (const QString &kind : {u"html"_s, u"parts"_s}) {
+            for (int row = 0; row < app.inbox().rows()->rowCount(); ++row) {
+                if (app.inbox().rows()->rows().at(row).member || !app.openRow(row))
+                    continue;
+                if (!QTest::qWaitFor([&] { return app.pane().bodyKind() == kind; }, 500))
+                    continue;
+                if (kind == u"html"_s)
+                    QTRY_VERIFY_WITH_TIMEOUT(test::findItem(app.view.rootObject(), u"mailFrame"_s)->property("loaded").toBool(), 15000);
+                QTest::qWait(300);
+                QVERIFY(test::waitForFrame(&app.view));
+                QVERIFY(test::renderToPng(&app.view, QStringLiteral(VELKO_SCREENSHOT_DIR "/app-inbox-") + kind + u".png"_s));
+                break;
+            }
+        }
         VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
     }
 

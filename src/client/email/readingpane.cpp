@@ -32,12 +32,16 @@ ReadingPane::BodyView analyse(const QString &body)
     return view;
 }
 
+// Each member's own words: the earlier mails it quotes have cards of their own.
 QList<QString> memberTexts(const QList<mail::ListEmail> &members)
 {
     QList<QString> out;
     out.reserve(members.size());
-    for (const mail::ListEmail &member : members)
-        out.append(mail::bodyText(QStringView(member.body).left(2 * 1024 * 1024), mail::TextForm::Paragraphs));
+    for (const mail::ListEmail &member : members) {
+        const QStringView body = QStringView(member.body).left(2 * 1024 * 1024);
+        const QList<mail::QuotedPart> parts = mail::splitQuotedParts(body);
+        out.append(parts.isEmpty() ? QString() : parts.first().content);
+    }
     return out;
 }
 

@@ -169,7 +169,8 @@ private Q_SLOTS:
         f.answers.insert("GET /emails/1", FakeAnswer{200, json(QJsonObject{{"id", "1"}, {"thread_id", "t"}, {"body", "Ny"}}), "application/json", "OK", 200});
         f.answers.insert("GET /emails/1/thread", FakeAnswer{200, json(QJsonObject{{"messages", QJsonArray{
             QJsonObject{{"id", "0"}, {"body", "<p>Første</p>"}, {"received_at", "2024-03-13T09:00:00Z"}, {"direction", "outgoing"}},
-            QJsonObject{{"id", "1"}, {"body", "Ny"}, {"received_at", "2024-03-14T09:00:00Z"}, {"from_name", "Jens Holm"}}}}})});
+            QJsonObject{{"id", "1"}, {"body", "Ny\n\nSendt fra min iPhone\n\nDen 13. mar. 2024 kl. 10.00 skrev Mig <me@x.dk>:\nFørste"},
+                        {"received_at", "2024-03-14T09:00:00Z"}, {"from_name", "Jens Holm"}}}}})});
         f.answers.insert("GET /emails/2", FakeAnswer{200, json(QJsonObject{{"id", "2"}, {"body", "Mødetekst"}})});
         // The first open answers after the second started: its details never show.
         f.openRow(0);
@@ -187,6 +188,7 @@ private Q_SLOTS:
         QCOMPARE(cards.at(0).toMap().value("sender").toString(), "Jens Holm");
         QCOMPARE(cards.at(1).toMap().value("sender").toString(), "Du");
         QCOMPARE(cards.at(1).toMap().value("text").toString(), "Første");
+        QCOMPARE(cards.at(0).toMap().value("text").toString(), "Ny"); // its own words, not the quoted history
         QCOMPARE(f.pane->summary().value("title").toString(), "Trådresume");
     }
 

@@ -308,6 +308,14 @@ QCoro::Task<> InboxController::fullLoad()
 void InboxController::selectAfterLoad(const QString &previousId)
 {
     const qsizetype at = previousId.isEmpty() ? -1 : indexOfId(m_emails, previousId);
+    // An open reply or forward panel and what is typed in it outlive the reload, even when
+    // the new list no longer holds its mail.
+    if (at < 0 && m_panelOpen && m_selected) {
+        rebuildRows();
+        m_model.setCurrentRow(m_model.indexOfEmail(m_selected->id));
+        Q_EMIT cursorChanged();
+        return;
+    }
     if (at >= 0 && m_selected) {
         // What the detail request completed stays.
         mail::ListEmail &email = m_emails[at];
@@ -1214,7 +1222,8 @@ void InboxController::chooseFolder(const QString &id)
     m_page = 1;
     m_hasMore = true;
     m_emails.clear();
-    clearSelection();
+    if (!m_panelOpen)
+        clearSelection();
     rebuildRows();
     m_model.setCurrentRow(-1);
     settingsChanged();
@@ -1226,7 +1235,8 @@ void InboxController::chooseMailbox(const QString &address)
     m_page = 1;
     m_hasMore = true;
     m_emails.clear();
-    clearSelection();
+    if (!m_panelOpen)
+        clearSelection();
     rebuildRows();
     m_model.setCurrentRow(-1);
     settingsChanged();

@@ -301,8 +301,20 @@ private Q_SLOTS:
         QTRY_COMPARE(f.lines("GET /api/emails?").size(), loads + 1);
         QVERIFY(!f.inbox->panelOpen());
 
-        // A failure stays in the panel.
+        // Reloads (a filter, a folder) keep an open panel and its text, even when the new
+        // list no longer holds the mail.
         f.pane->openForward();
+        f.pane->setForwardMessage("Halvt skrevet");
+        f.answers.insert("GET /emails", FakeAnswer{200, "[]"});
+        f.inbox->setUnreadFirst(true);
+        QTRY_VERIFY(!f.inbox->isLoading());
+        f.inbox->chooseFolder("");
+        QTRY_VERIFY(!f.inbox->isLoading());
+        QCOMPARE(f.pane->mode(), "forward");
+        QCOMPARE(f.pane->forwardMessage(), "Halvt skrevet");
+        QCOMPARE(f.pane->email().value("id").toString(), "1");
+
+        // A failure stays in the panel.
         f.answers.insert("POST /compose/send", FakeAnswer{400, R"({"detail": "x"})", "application/json", "Bad Request"});
         f.pane->setForwardTo("eva@firma.dk");
         f.pane->sendForward();
@@ -310,7 +322,7 @@ private Q_SLOTS:
         QCOMPARE(f.pane->mode(), "forward");
         // Escape from the list closes the panel, and a delete key does nothing meanwhile.
         f.inbox->deleteSelected();
-        QVERIFY(f.inbox->findEmail("1").has_value());
+        QVERIFY(f.lines("DELETE").isEmpty());
         QVERIFY(f.inbox->escape());
         QCOMPARE(f.pane->mode(), "reading");
     }

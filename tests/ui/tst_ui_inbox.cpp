@@ -273,6 +273,19 @@ private Q_SLOTS:
                 h.snapshot("inbox-meeting" + suffix);
             }
         }
+        // The smallest window: list and pane side by side, the reply bar in icons.
+        h.setLanguage("da");
+        test::await(h.theme.setThemeAsync("light"));
+        h.view.setColor(QColor("#F7F7F8"));
+        h.view.resize(900 - 64, 600 - 64); // less the sidebar and the page header
+        QVERIFY(h.open("p1", "text"));
+        QTRY_VERIFY(h.pane->replyLevel() >= 1);
+        QQuickItem *list = h.item("inboxList");
+        QQuickItem *pane = h.item("readingPane");
+        QVERIFY(list && pane);
+        QVERIFY(list->mapToScene(QPointF(list->width(), 0)).x() <= pane->mapToScene(QPointF(0, 0)).x());
+        QVERIFY(pane->width() >= 360);
+        h.snapshot("inbox-smallest-light-da");
         VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
     }
 

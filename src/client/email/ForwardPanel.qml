@@ -96,7 +96,7 @@ Rectangle {
                     Label { text: panel.tr("dateLabel") + ": " + (panel.mail.date ?? ""); variant: "small" }
                     Label {
                         Layout.fillWidth: true
-                        text: ReadingPane.bodyText !== "" ? ReadingPane.bodyText : panel.tr("noMessageText")
+                        text: ReadingPane.bodyPreview !== "" ? ReadingPane.bodyPreview : panel.tr("noMessageText")
                         wrapMode: Text.Wrap; elide: Text.ElideRight; maximumLineCount: 12
                         tone: "muted"
                     }

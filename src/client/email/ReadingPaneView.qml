@@ -26,6 +26,8 @@ Rectangle {
         target: ReadingPane
         function onScrollToTop() { scroller.contentY = 0 }
     }
+    onWidthChanged: ReadingPane.setPaneWidth(width)
+    Component.onCompleted: ReadingPane.setPaneWidth(width)
 
     // Nothing selected.
     Column {
@@ -128,6 +130,12 @@ Rectangle {
                         text: pane.tr("extractedTasks") + " · " + ReadingPane.suggestedTaskCount
                         id: tasksToggle
                         onCheckedChanged: if (checked) ReadingPane.loadSuggestions()
+                    }
+                    Badge {
+                        objectName: "paneDraftReady"
+                        visible: ReadingPane.draftPending
+                        iconName: "pencil-square"; tone: "success"
+                        text: pane.tr("draftReady")
                     }
                     Badge {
                         visible: pane.deal.id !== undefined
@@ -387,7 +395,7 @@ Rectangle {
                 anchors { fill: parent; leftMargin: Tokens.space.md; rightMargin: Tokens.space.md }
                 spacing: 6
                 Column {
-                    visible: pane.width >= 580
+                    visible: ReadingPane.replyLevel < 2
                     Label { text: pane.tr("replySuggestions"); variant: "label" }
                     Label { text: pane.tr("replyHint"); variant: "caption"; tone: "subtle" }
                 }
@@ -405,14 +413,21 @@ Rectangle {
                         Badge {
                             id: suggestionEntry
                             required property var modelData
-                            text: suggestionEntry.modelData.label + (suggestionEntry.modelData.count > 0 ? " " + suggestionEntry.modelData.count : "")
+                            readonly property bool iconOnly: ReadingPane.replyLevel >= suggestionEntry.modelData.iconFrom
+                                                             && suggestionEntry.modelData.icon !== ""
+                            readonly property string fullText: suggestionEntry.modelData.label
+                                                               + (suggestionEntry.modelData.count > 0 ? " " + suggestionEntry.modelData.count : "")
+                            text: iconOnly ? "" : fullText
                             iconName: suggestionEntry.modelData.icon
                             tone: suggestionEntry.modelData.tone
+                            ToolTip.visible: iconOnly && entryHover.hovered
+                            ToolTip.text: fullText
+                            HoverHandler { id: entryHover }
                         }
                     }
                 }
-                IconButton { visible: pane.width >= 580; iconName: "reply"; ToolTip.text: pane.tr("reply") }
-                IconButton { visible: pane.width >= 580; iconName: "forward"; ToolTip.text: pane.tr("forward"); onClicked: ReadingPane.openForward() }
+                IconButton { visible: ReadingPane.replyLevel < 1; iconName: "reply"; ToolTip.text: pane.tr("reply") }
+                IconButton { visible: ReadingPane.replyLevel < 1; iconName: "forward"; ToolTip.text: pane.tr("forward"); onClicked: ReadingPane.openForward() }
             }
         }
     }

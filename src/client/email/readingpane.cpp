@@ -40,7 +40,7 @@ QList<QString> memberTexts(const QList<mail::ListEmail> &members)
     for (const mail::ListEmail &member : members) {
         const QStringView body = QStringView(member.body).left(2 * 1024 * 1024);
         const QList<mail::QuotedPart> parts = mail::splitQuotedParts(body);
-        out.append(parts.isEmpty() ? QString() : parts.first().content);
+        out.append(parts.isEmpty() ? QString() : parts.first().content.left(ReadingPane::ShownTextLimit / 10));
     }
     return out;
 }
@@ -446,7 +446,7 @@ void ReadingPane::applyBodyView(const BodyView &view)
                                        {u"sender"_s, sender},
                                        {u"address"_s, p.senderEmail},
                                        {u"date"_s, i == 0 && p.date.isEmpty() ? email().value(u"date"_s) : p.date},
-                                       {u"text"_s, p.content},
+                                       {u"text"_s, p.content.left(ShownTextLimit / 10)},
                                        {u"latest"_s, i == 0}});
         }
     } else if (isBlank(m_body)) {
@@ -559,10 +559,13 @@ QCoro::Task<> ReadingPane::loadQuickActions(QString id, quint64 ticket)
 QVariantList ReadingPane::replyEntries() const
 {
     QVariantList out;
+    // The level from which an entry shows its icon only.
+    static const QHash<QString, int> iconFrom{{u"auto"_s, 7}, {u"notes"_s, 6}, {u"faq"_s, 6}, {u"calendar"_s, 5},
+                                              {u"knowledge"_s, 4}, {u"website"_s, 3}, {u"none"_s, 8}};
     const auto entry = [this](const QString &kind, const QString &labelKey, const QString &icon, const QString &tone,
                               int count = 0) {
         return QVariantMap{{u"kind"_s, kind}, {u"label"_s, text(labelKey)}, {u"icon"_s, icon},
-                           {u"tone"_s, tone}, {u"count"_s, count}};
+                           {u"tone"_s, tone}, {u"count"_s, count}, {u"iconFrom"_s, iconFrom.value(kind, 2)}};
     };
     out.append(entry(u"auto"_s, u"aiAuto"_s, u"stars"_s, u"accent"_s));
     out.append(entry(u"notes"_s, u"fromNotes"_s, u"pencil-square"_s, u"neutral"_s));
@@ -613,11 +616,31 @@ QVariantList ReadingPane::replyEntries() const
                                {u"label"_s, a.value(u"label"_s).toString()},
                                {u"icon"_s, icons.value(a.value(u"icon"_s).toString(), u"chat-left-text"_s)},
                                {u"tone"_s, tone},
-                               {u"count"_s, 0}});
+                               {u"count"_s, 0},
+                               {u"iconFrom"_s, 2}});
     }
     if (m_quickActions.isEmpty() && m_faqMatches.isEmpty() && m_knowledgeMatches.isEmpty() && m_websiteMatches.isEmpty())
         out.append(entry(u"none"_s, u"noReplySuggestions"_s, QString(), u"neutral"_s));
     return out;
+}
+
+int ReadingPane::replyBarLevel(qreal w)
+{
+    static constexpr int steps[] = {580, 480, 400, 340, 280, 220, 160};
+    for (int level = 0; level < 7; ++level) {
+        if (w >= steps[level])
+            return level;
+    }
+    return 7;
+}
+
+void ReadingPane::setPaneWidth(qreal width)
+{
+    const int level = replyBarLevel(width);
+    if (level == m_replyLevel)
+        return;
+    m_replyLevel = level;
+    Q_EMIT replyLevelChanged();
 }
 
 // ---- Actions ------------------------------------------------------------------------------

@@ -44,6 +44,7 @@ class ReadingPane : public QObject
     Q_PROPERTY(QString bodyKind READ bodyKind NOTIFY bodyChanged)
     Q_PROPERTY(QString bodyHtml READ bodyHtml NOTIFY bodyChanged)
     Q_PROPERTY(QString bodyText READ bodyText NOTIFY bodyChanged)
+    Q_PROPERTY(QString bodyPreview READ bodyPreview NOTIFY bodyChanged)
     Q_PROPERTY(QVariantList parts READ parts NOTIFY bodyChanged)
     Q_PROPERTY(QVariantList conversation READ conversation NOTIFY bodyChanged)
     Q_PROPERTY(QString replyTargetId READ replyTargetId NOTIFY bodyChanged)
@@ -61,6 +62,7 @@ class ReadingPane : public QObject
     Q_PROPERTY(bool replyMaterialLoading READ replyMaterialLoading NOTIFY replyMaterialChanged)
     Q_PROPERTY(bool draftPending READ draftPending NOTIFY replyMaterialChanged)
     Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(int replyLevel READ replyLevel NOTIFY replyLevelChanged)
     Q_PROPERTY(QString forwardTo READ forwardTo WRITE setForwardTo NOTIFY forwardChanged)
     Q_PROPERTY(QString forwardCc READ forwardCc WRITE setForwardCc NOTIFY forwardChanged)
     Q_PROPERTY(QString forwardMessage READ forwardMessage WRITE setForwardMessage NOTIFY forwardChanged)
@@ -75,6 +77,9 @@ class ReadingPane : public QObject
 public:
     // The text sent to the match requests: enough to match on, never a whole huge body.
     static constexpr qsizetype MatchTextLimit = 20000;
+    // Text items lay out everything they are given on the interface thread: a plain body is
+    // shown up to this length, a quoted part or conversation card up to a tenth of it.
+    static constexpr qsizetype ShownTextLimit = 300000;
 
     // What the pane shows of a body, worked out off the interface thread: a 20 MB mail must
     // not stop the window.
@@ -95,7 +100,8 @@ public:
     [[nodiscard]] bool loadingBody() const { return m_loadingBody; }
     [[nodiscard]] QString bodyKind() const { return m_bodyKind; }
     [[nodiscard]] QString bodyHtml() const { return m_bodyKind == QLatin1String("html") ? m_body : QString(); }
-    [[nodiscard]] QString bodyText() const { return m_bodyText; }
+    [[nodiscard]] QString bodyText() const { return m_bodyText.left(ShownTextLimit); }
+    [[nodiscard]] QString bodyPreview() const { return m_bodyText.left(2000); }
     [[nodiscard]] QVariantList parts() const { return m_parts; }
     [[nodiscard]] QVariantList conversation() const;
     [[nodiscard]] QString replyTargetId() const { return m_replyTargetId; }
@@ -156,8 +162,11 @@ public:
     Q_INVOKABLE void openRelationship(const QString &address);
     Q_INVOKABLE void closeRelationship();
 
-    // "3 i tråd" etc. for the view's helpers.
     [[nodiscard]] Q_INVOKABLE QString text(const QString &key) const;
+    // How crowded the reply bar is at a pane width: 0 (all labels) to 7 (icons only).
+    [[nodiscard]] Q_INVOKABLE static int replyBarLevel(qreal paneWidth);
+    [[nodiscard]] int replyLevel() const { return m_replyLevel; }
+    Q_INVOKABLE void setPaneWidth(qreal width);
 
 Q_SIGNALS:
     void emailChanged();
@@ -168,6 +177,7 @@ Q_SIGNALS:
     void modeChanged();
     void forwardChanged();
     void relationshipChanged();
+    void replyLevelChanged();
     // The view goes back to the top of the pane.
     void scrollToTop();
 
@@ -236,6 +246,7 @@ private:
     QVariantMap m_relationship;
     QVariantMap m_customer;
     quint64 m_relationshipTicket = 0;
+    int m_replyLevel = 0;
 };
 
 } // namespace velko

@@ -340,6 +340,22 @@ private Q_SLOTS:
         QCOMPARE(f.lines("/customers").size(), 2);
     }
 
+    void replyBarLevels()
+    {
+        const QList<std::pair<int, int>> cases{{900, 0}, {580, 0}, {579, 1}, {480, 1}, {479, 2}, {400, 2}, {340, 3},
+                                               {280, 4}, {220, 5}, {160, 6}, {159, 7}, {0, 7}};
+        for (const auto &[width, level] : cases)
+            QCOMPARE(ReadingPane::replyBarLevel(width), level);
+        // Every entry is an icon at 159 px; the AI entry keeps its label at 160.
+        Fixture f;
+        QTRY_VERIFY(!f.pane->replyEntries().isEmpty());
+        for (const QVariant &entry : f.pane->replyEntries()) {
+            if (entry.toMap().value("kind") != "none")
+                QVERIFY(entry.toMap().value("iconFrom").toInt() <= 7);
+        }
+        QCOMPARE(f.pane->replyEntries().first().toMap().value("iconFrom").toInt(), 7);
+    }
+
     void openByIdThatDoesNotExist()
     {
         Fixture f;

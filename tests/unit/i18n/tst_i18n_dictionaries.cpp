@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
         QTest::newRow("industry labels") << "industries" << 22;
         QTest::newRow("draft statuses, tool badges, clarifying questions") << "draft" << 21;
-        QTest::newRow("inbox list and reading pane") << "inbox" << 169;
+        QTest::newRow("inbox list and reading pane") << "inbox" << 170;
     }
     void shippedDictionarySizes()
     {

@@ -5,6 +5,7 @@
 
 #include "clientevents.h"
 #include "i18n/dictionaries.h"
+#include "integrationlist.h"
 #include "mailtext.h"
 #include "router.h"
 #include "toasts.h"
@@ -1340,14 +1341,13 @@ QCoro::Task<> InboxController::checkConnection()
         co_return;
     const QJsonArray items = answer.data.isArray() ? answer.data.toArray()
                                                    : answer.data.toObject().value(QLatin1String("integrations")).toArray();
-    bool connected = false;
+    // The one test every screen asks: an IMAP mailbox counts as much as the others.
+    const bool connected = integrations::hasConnectedMailbox(items);
     bool syncing = false;
     for (const QJsonValue &value : items) {
         const QJsonObject record = value.toObject();
-        const QString type = record.value(QLatin1String("type")).toString();
-        if (type != QLatin1String("gmail") && type != QLatin1String("outlook"))
+        if (!integrations::isMailType(integrations::typeOf(record)))
             continue;
-        connected = connected || record.value(QLatin1String("connected")).toBool();
         const QString status = record.value(QLatin1String("metadata")).toObject().value(QLatin1String("sync_status")).toString();
         syncing = syncing || status == QLatin1String("syncing") || status == QLatin1String("pending")
                   || status == QLatin1String("processing");

@@ -459,6 +459,12 @@ private Q_SLOTS:
         f.inbox->enter();
         QTRY_COMPARE(f.inbox->connection(), "disconnected");
         QVERIFY(f.inbox->syncing());
+        // A mailbox connected by IMAP is a mailbox like any other.
+        f.answers.insert("/integrations", FakeAnswer{200, R"([{"type": "imap", "connected": true}])"});
+        f.inbox->leave();
+        f.inbox->enter();
+        QTRY_COMPARE(f.inbox->connection(), "connected");
+        QVERIFY(!f.inbox->syncing());
     }
 
     void searchEntriesAndMailboxSearch()

@@ -32,6 +32,7 @@
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 #include "storage/storagekeys.h"
+#include "testclient.h"
 #include "testservice.h"
 #include "toasts.h"
 
@@ -54,74 +55,7 @@ static const bool webEngineReady = [] {
 
 namespace {
 
-// One client with its scene, as main() builds it.
-struct App
-{
-    Bridge bridge;
-    HostConnection host{&bridge};
-    LocalStore plain{u":memory:"_s};
-    SecureStore secure{std::make_unique<MemorySecretBackend>()};
-    SystemTheme systemTheme;
-    std::unique_ptr<Client> client;
-    QQuickView view;
-    std::unique_ptr<test::QmlWarningGate> gate;
-
-    explicit App(const QUrl &apiBase)
-    {
-        bridge.setWindowLookup([](const QString &) { return true; });
-        Client::Options options;
-        options.apiBase = apiBase;
-        options.bridge = &bridge;
-        options.host = &host;
-        options.plain = &plain;
-        options.secure = &secure;
-        options.systemTheme = &systemTheme;
-        options.systemLanguages = {u"da-DK"_s};
-        client = std::make_unique<Client>(std::move(options));
-        client->registerSingletons();
-        gate = std::make_unique<test::QmlWarningGate>(view.engine());
-        view.engine()->addImportPath(u"qrc:/"_s);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1200, 800);
-        view.setSource(QUrl(u"qrc:/Velko/Frame/Root.qml"_s));
-        view.show();
-        view.requestActivate();
-        (void)QTest::qWaitForWindowActive(&view);
-        QCoro::connect(client->start(), client.get(), [] {});
-    }
-    ~App() { client->shutdown(); }
-
-    QObject *find(const QString &name) const { return view.rootObject()->findChild<QObject *>(name); }
-    bool loaderActive(const QString &name) const
-    {
-        QObject *loader = find(name);
-        return loader && loader->property("status").toInt() == 1 /* Ready */ && loader->property("active").toBool();
-    }
-    void snapshot(const QString &name)
-    {
-        QTest::qWait(200); // hover and selection colours ease over 120 ms
-        QVERIFY(test::waitForFrame(&view));
-        QVERIFY(test::renderToPng(&view, QStringLiteral(VELKO_SCREENSHOT_DIR "/") + name + u".png"_s));
-    }
-    bool splashGone() const
-    {
-        QObject *splash = find(u"splash"_s);
-        return !splash || !splash->property("visible").toBool();
-    }
-    bool signInAsDemo()
-    {
-        SignInController &signIn = client->signIn();
-        signIn.setProperty("email", u"demo@velko.example"_s);
-        signIn.setProperty("password", u"velko-demo-2026"_s);
-        test::await(signIn.submitAsync());
-        return QTest::qWaitFor([this] { return loaderActive(u"frameLoader"_s); }, 10000);
-    }
-    QString pageTitle() const
-    {
-        QObject *title = find(u"pageHeaderTitle"_s);
-        return title ? title->property("text").toString() : QString();
-    }
-};
+using test::App;
 
 } // namespace
 

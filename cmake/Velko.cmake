@@ -6,7 +6,8 @@ if(VELKO_SANITIZE)
 endif()
 
 # Every target that includes Qt pays 3-6 s per file for its headers; one precompiled
-# header per target keeps that to once.
+# header per library keeps that to once. Tests are one file each, so a header of their
+# own would cost as much to build as it saves, and each weighs about 160 MB on disk.
 set(VELKO_PCH_HEADERS
   <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QList> <QtCore/QHash>
   <QtCore/QJsonArray> <QtCore/QJsonDocument> <QtCore/QJsonObject> <QtCore/QJsonValue>
@@ -20,5 +21,7 @@ function(velko_target target)
   if(NOT ARG_TEST)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING)
   endif()
-  target_precompile_headers(${target} PRIVATE ${VELKO_PCH_HEADERS})
+  if(NOT ARG_TEST)
+    target_precompile_headers(${target} PRIVATE ${VELKO_PCH_HEADERS})
+  endif()
 endfunction()

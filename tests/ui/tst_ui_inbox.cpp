@@ -141,6 +141,8 @@ struct Harness
     std::unique_ptr<InboxController> inbox;
     std::unique_ptr<ReadingPane> pane;
     std::unique_ptr<MailFrameHost> frame;
+    std::unique_ptr<PendingSends> sends;
+    std::unique_ptr<AIDraftPanel> panel;
     QQuickView view;
     std::unique_ptr<test::QmlWarningGate> gate;
 
@@ -156,6 +158,9 @@ struct Harness
         pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, nullptr, inbox.get(),
                                                              [this] { return language.language(); }, [] { return true; }});
         frame = std::make_unique<MailFrameHost>(nullptr);
+        sends = std::make_unique<PendingSends>(api, &toasts, &events, [this] { return language.language(); });
+        panel = std::make_unique<AIDraftPanel>(AIDraftPanelDeps{&api, pane.get(), sends.get(), &toasts, &router,
+                                                                [this] { return language.language(); }, [] { return true; }});
         QCoreApplication::installTranslator(&translator);
         translator.setLanguage(QStringLiteral("da"));
         ThemeForeign::instance = &theme;
@@ -166,6 +171,8 @@ struct Harness
         InboxForeign::instance = inbox.get();
         ReadingPaneForeign::instance = pane.get();
         MailFrameForeign::instance = frame.get();
+        AIDraftPanelForeign::instance = panel.get();
+        PendingSendsForeign::instance = sends.get();
         gate = std::make_unique<test::QmlWarningGate>(view.engine());
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -133,6 +134,23 @@ Client::Client(Options options, QObject *parent)
                                                                   m_inbox.get(), [this] { return m_language->language(); },
                                                                   [this] { return m_appMode->showFull(); }});
     m_mailFrame = std::make_unique<MailFrameHost>(m_options.host);
+    m_pendingSends = std::make_unique<PendingSends>(*m_api, m_toasts.get(), m_events.get(),
+                                                    [this] { return m_language->language(); });
+    AIDraftPanelDeps panel;
+    panel.api = m_api.get();
+    panel.pane = m_readingPane.get();
+    panel.sends = m_pendingSends.get();
+    panel.toasts = m_toasts.get();
+    panel.router = m_router.get();
+    panel.language = [this] { return m_language->language(); };
+    panel.crmShown = [this] { return m_appMode->showFull(); };
+#ifdef Q_OS_MACOS
+    panel.macShortcuts = true;
+#endif
+    m_draftPanel = std::make_unique<AIDraftPanel>(std::move(panel));
+    // The open reply panel answers Ctrl+R itself (a new draft), so the window's reload waits.
+    connect(m_draftPanel.get(), &AIDraftPanel::openChanged, this,
+            [this] { m_frame->setReloadKeyTaken(m_draftPanel->isOpen()); });
 
     m_session = std::make_unique<Session>(Session::Stores{plain, secure, m_cache.get(), m_apiClient.get()});
     m_signIn = std::make_unique<SignInController>(SignInController::Dependencies{
@@ -201,6 +219,8 @@ void Client::registerSingletons()
     InboxForeign::instance = m_inbox.get();
     ReadingPaneForeign::instance = m_readingPane.get();
     MailFrameForeign::instance = m_mailFrame.get();
+    AIDraftPanelForeign::instance = m_draftPanel.get();
+    PendingSendsForeign::instance = m_pendingSends.get();
     SyncStatusForeign::instance = m_syncStatus.get();
     IntegrationsForeign::instance = m_integrations.get();
     SyncReviewForeign::instance = m_syncReview.get();
@@ -259,8 +279,11 @@ void Client::showSignIn()
 QCoro::Task<> Client::signOut()
 {
     const QPointer<Client> self(this);
-    // Nothing of this account may show for the next one.
+    // Nothing of this account may show for the next one; a reply in its undo window stays a
+    // saved draft instead of leaving after the user signed out.
     m_notifications->clear();
+    m_draftPanel->close();
+    m_pendingSends->cancelAll();
     SyncStatusManager *status = m_syncStatus.get();
     co_await m_session->signOut([status] { status->reset(); });
     if (self)
@@ -269,6 +292,18 @@ QCoro::Task<> Client::signOut()
 
 void Client::shutdown()
 {
+    // The user asked for these replies to go: quitting in the undo window sends them now,
+    // waiting a little for the service's answer.
+    if (m_pendingSends && m_pendingSends->count() > 0) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(4000);
+        QCoro::connect(m_pendingSends->sendAllNow(), &loop, [&loop] { loop.quit(); });
+        if (m_pendingSends->count() > 0)
+            loop.exec();
+    }
     if (m_tray)
         m_tray->stop();
     if (m_apiClient)

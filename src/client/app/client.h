@@ -9,6 +9,7 @@
 
 namespace velko {
 
+class AIDraftPanel;
 class Api;
 class ApiClient;
 class AppModeManager;
@@ -28,6 +29,7 @@ class LocalStore;
 class MailFrameHost;
 class NotificationCenter;
 class PageTitles;
+class PendingSends;
 class ReadingPane;
 class Router;
 class SecureStore;
@@ -94,6 +96,8 @@ public:
     [[nodiscard]] ThemeManager &theme() const { return *m_theme; }
     [[nodiscard]] InboxController &inbox() const { return *m_inbox; }
     [[nodiscard]] ReadingPane &readingPane() const { return *m_readingPane; }
+    [[nodiscard]] AIDraftPanel &draftPanel() const { return *m_draftPanel; }
+    [[nodiscard]] PendingSends &pendingSends() const { return *m_pendingSends; }
     [[nodiscard]] SyncStatusManager &syncStatus() const { return *m_syncStatus; }
     [[nodiscard]] IntegrationsController &integrations() const { return *m_integrations; }
 
@@ -134,6 +138,8 @@ private:
     std::unique_ptr<InboxController> m_inbox;
     std::unique_ptr<ReadingPane> m_readingPane;
     std::unique_ptr<MailFrameHost> m_mailFrame;
+    std::unique_ptr<PendingSends> m_pendingSends;
+    std::unique_ptr<AIDraftPanel> m_draftPanel;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<SignInController> m_signIn;
     std::unique_ptr<SyncStatusManager> m_syncStatus;

@@ -26,7 +26,7 @@ struct ClarifyingQuestion
 // The questions a pre-analysis asks before a draft is written. The first click on an option
 // answers its question for good; when every question is answered the answers are reported
 // 400 ms later (time to see the last check mark); until then the user may skip instead.
-class ClarifyingQuestions final : public QAbstractListModel
+class ClarifyingQuestions : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY textsChanged)

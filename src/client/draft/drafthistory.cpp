@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -121,6 +122,24 @@ void DraftHistory::redo()
     commitPendingEdit();
     if (m_index < m_snapshots.size() - 1)
         ++m_index;
+    changed(before);
+}
+
+DraftHistory::Saved DraftHistory::save()
+{
+    commitPendingEdit();
+    return Saved{m_snapshots, m_index};
+}
+
+void DraftHistory::restore(const Saved &saved)
+{
+    if (saved.snapshots.isEmpty())
+        return reset(QString());
+    const QString before = text();
+    m_timer->stop();
+    m_pending.reset();
+    m_snapshots = saved.snapshots;
+    m_index = std::clamp(saved.index, 0, int(m_snapshots.size()) - 1);
     changed(before);
 }
 

@@ -31,7 +31,7 @@ public:
 // pending text and folded into one "manual_edit" snapshot 2000 ms after the last keystroke.
 // A pending edit is never thrown away: a push, undo or redo first turns it into its own
 // snapshot, so undo after typing returns to the text before the typing.
-class DraftHistory final : public QObject
+class DraftHistory : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -64,6 +64,15 @@ public:
     Q_INVOKABLE void redo();
     // Folds a pending edit now (the panel closes, the draft is saved).
     Q_INVOKABLE void commitPendingEdit();
+
+    // The whole history, to be kept while the screen shows another draft and put back later.
+    struct Saved
+    {
+        QList<DraftSnapshot> snapshots;
+        int index = 0;
+    };
+    [[nodiscard]] Saved save();
+    void restore(const Saved &saved);
 
 Q_SIGNALS:
     void textChanged();

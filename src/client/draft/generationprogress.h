@@ -12,7 +12,7 @@ namespace velko::draft {
 // The statuses of one generation as a screen shows them while no text has arrived: fed with
 // each status from the stream, it offers the steps (with labels in the interface language,
 // their state and the sub-steps under "applying_knowledge") and the progress.
-class GenerationProgress final : public QObject
+class GenerationProgress : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)

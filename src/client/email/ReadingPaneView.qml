@@ -17,6 +17,7 @@ Rectangle {
     readonly property var mail: ReadingPane.email
     readonly property var summary: ReadingPane.summary
     readonly property var deal: ReadingPane.linkedDeal
+    readonly property var replySuggestions: AIDraftPanel.suggestions
     function tr(key: string): string {
         pane.language;
         return qsTranslate("inbox", key);
@@ -60,6 +61,57 @@ Rectangle {
     ForwardPanel {
         anchors.fill: parent
         visible: ReadingPane.hasEmail && ReadingPane.mode === "forward"
+    }
+
+    // Replying: the panel above the mail being answered.
+    ColumnLayout {
+        anchors.fill: parent
+        visible: ReadingPane.hasEmail && ReadingPane.mode === "reply"
+        spacing: 0
+        // Made when first needed: most mails are read, not answered.
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: 3
+            active: ReadingPane.mode === "reply"
+            focus: active
+            sourceComponent: AIDraftPanelView { focus: true }
+        }
+        Rectangle {
+            objectName: "replyOriginal"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: 1
+            Layout.minimumHeight: 96
+            color: Tokens.colors.bg
+            Divider { anchors { left: parent.left; right: parent.right; top: parent.top } }
+            ColumnLayout {
+                anchors { fill: parent; margins: Tokens.space.md }
+                spacing: Tokens.space.xxs
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label { text: pane.tr("replyOriginal"); variant: "label"; tone: "muted" }
+                    Label { text: pane.mail.sender ?? ""; variant: "small"; Layout.fillWidth: true; elide: Text.ElideRight }
+                    Label { text: pane.mail.date ?? ""; variant: "small"; tone: "subtle" }
+                }
+                Flickable {
+                    id: originalScroll
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentHeight: originalText.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    Label {
+                        id: originalText
+                        width: originalScroll.width
+                        text: ReadingPane.bodyPreview
+                        wrapMode: Text.Wrap
+                        tone: "muted"
+                    }
+                }
+            }
+        }
     }
 
     ColumnLayout {
@@ -136,6 +188,7 @@ Rectangle {
                         visible: ReadingPane.draftPending
                         iconName: "pencil-square"; tone: "success"
                         text: pane.tr("draftReady")
+                        TapHandler { onTapped: AIDraftPanel.openPendingDraft() }
                     }
                     Badge {
                         visible: pane.deal.id !== undefined
@@ -378,6 +431,13 @@ Rectangle {
                                 variant: "bodyLarge"
                                 maximumLineCount: 400
                             }
+                            Button {
+                                objectName: "replyToCard"
+                                visible: ReadingPane.replyTargetId === card.modelData.id
+                                size: "small"; kind: "primary"; iconName: "stars"
+                                text: qsTranslate("inbox", "generateForMessage")
+                                onClicked: AIDraftPanel.openPanel({ mode: "ai", quickAction: "__auto__" })
+                            }
                         }
                     }
                 }
@@ -413,6 +473,7 @@ Rectangle {
                         Badge {
                             id: suggestionEntry
                             required property var modelData
+                            objectName: "replyEntry_" + (suggestionEntry.modelData.action ?? suggestionEntry.modelData.kind)
                             readonly property bool iconOnly: ReadingPane.replyLevel >= suggestionEntry.modelData.iconFrom
                                                              && suggestionEntry.modelData.icon !== ""
                             readonly property string fullText: suggestionEntry.modelData.label
@@ -422,17 +483,85 @@ Rectangle {
                             tone: suggestionEntry.modelData.tone
                             ToolTip.visible: iconOnly && entryHover.hovered
                             ToolTip.text: fullText
-                            HoverHandler { id: entryHover }
+                            HoverHandler { id: entryHover; cursorShape: Qt.PointingHandCursor }
+                            TapHandler { onTapped: pane.openReplyEntry(suggestionEntry.modelData, suggestionEntry) } // qmllint disable unqualified
                         }
                     }
                 }
-                IconButton { visible: ReadingPane.replyLevel < 1; iconName: "reply"; ToolTip.text: pane.tr("reply") }
+                IconButton {
+                    objectName: "replyManual"
+                    visible: ReadingPane.replyLevel < 1; iconName: "reply"; ToolTip.text: pane.tr("reply")
+                    onClicked: AIDraftPanel.openPanel({ mode: "manual" })
+                }
                 IconButton { visible: ReadingPane.replyLevel < 1; iconName: "forward"; ToolTip.text: pane.tr("forward"); onClicked: ReadingPane.openForward() }
             }
         }
     }
 
     RelationshipDialog { id: relationship }
+
+    function openReplyEntry(entry: var, anchor: Item) {
+        switch (entry.kind) {
+        case "auto": AIDraftPanel.openPanel({ mode: "ai", quickAction: "__auto__" }); break;
+        case "notes": AIDraftPanel.openPanel({ mode: "notes" }); break;
+        case "faq": replyFaqMenu.popup(anchor, 0, -replyFaqMenu.implicitHeight); break;
+        case "knowledge": replyKnowledgeMenu.popup(anchor, 0, -replyKnowledgeMenu.implicitHeight); break;
+        case "website": replyWebsiteMenu.popup(anchor, 0, -replyWebsiteMenu.implicitHeight); break;
+        case "calendar": replyCalendarMenu.popup(anchor, 0, -replyCalendarMenu.implicitHeight); break;
+        case "action":
+            AIDraftPanel.openPanel(entry.action === "notes_reply" ? { mode: "notes" }
+                                   : { mode: "ai", quickAction: entry.action, quickActionLabel: entry.label });
+            break;
+        }
+    }
+
+    Menu {
+        id: replyFaqMenu
+        Instantiator {
+            model: pane.replySuggestions.faq ?? []
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.question
+                hint: modelData.percent + "%"
+                onTriggered: AIDraftPanel.openPanel({ mode: "ai", faqId: modelData.id })
+            }
+            onObjectAdded: (index, object) => replyFaqMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => replyFaqMenu.removeItem(object)
+        }
+    }
+    Menu {
+        id: replyKnowledgeMenu
+        Instantiator {
+            model: pane.replySuggestions.knowledge ?? []
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.title ?? ""
+                hint: modelData.percent + "%"
+                onTriggered: AIDraftPanel.openPanel({ mode: "ai", knowledgeId: modelData.id })
+            }
+            onObjectAdded: (index, object) => replyKnowledgeMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => replyKnowledgeMenu.removeItem(object)
+        }
+    }
+    Menu {
+        id: replyWebsiteMenu
+        Instantiator {
+            model: pane.replySuggestions.website ?? []
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.page_title ?? ""
+                hint: modelData.percent + "%"
+                onTriggered: AIDraftPanel.openPanel({ mode: "ai", websiteId: modelData.id })
+            }
+            onObjectAdded: (index, object) => replyWebsiteMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => replyWebsiteMenu.removeItem(object)
+        }
+    }
+    Menu {
+        id: replyCalendarMenu
+        MenuItem { text: AIDraftPanel.tr("calendar_generate"); iconName: "calendar-event"; onTriggered: AIDraftPanel.openPanel({ mode: "ai", calendar: true }) }
+        MenuItem { text: AIDraftPanel.tr("calendar_view"); iconName: "calendar"; onTriggered: Router.navigate("/calendar") }
+    }
 
     component SuggestionRow: Rectangle {
         id: suggestion

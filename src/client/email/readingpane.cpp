@@ -971,6 +971,70 @@ void ReadingPane::chooseReplyTarget(const QString &emailId)
     Q_EMIT bodyChanged();
 }
 
+ReadingPane::ReplyContext ReadingPane::replyContext() const
+{
+    ReplyContext out;
+    if (!m_email)
+        return out;
+    const mail::ListEmail &opened = *m_email;
+    out.emailId = opened.id;
+    out.ownAddress = opened.sourceEmail;
+    out.openedSender = opened.fromEmail;
+    const auto fromMember = [&out](const mail::ListEmail &m) {
+        out.message = draft::ReplyMessage{m.fromEmail, m.fromName, m.to, m.cc};
+    };
+    fromMember(opened);
+    if (m_replyTargetId.startsWith(u"part-"_s)) {
+        const qsizetype index = m_replyTargetId.mid(5).toInt();
+        if (index >= 0 && index < m_parts.size()) {
+            const QVariantMap part = m_parts.at(index).toMap();
+            out.targetSender = part.value(u"sender"_s).toString();
+            out.targetContent = part.value(u"text"_s).toString();
+            if (!part.value(u"address"_s).toString().isEmpty())
+                out.message = draft::ReplyMessage{part.value(u"address"_s).toString(), out.targetSender, {}, {}};
+        }
+        return out;
+    }
+    if (!m_replyTargetId.isEmpty()) {
+        for (qsizetype i = 0; i < m_conversation.size(); ++i) {
+            const mail::ListEmail &m = m_conversation.at(i);
+            if (m.id != m_replyTargetId)
+                continue;
+            out.emailId = m.id;
+            out.targetSender = m.sender();
+            out.targetContent = i < m_memberTexts.size() ? m_memberTexts.at(i) : m.snippet;
+            fromMember(m);
+            return out;
+        }
+        if (m_replyTargetId == opened.id) {
+            out.targetSender = opened.sender();
+            out.targetContent = m_bodyText.left(MatchTextLimit);
+        }
+        return out;
+    }
+    if (m_conversation.size() > 1)
+        fromMember(m_conversation.first());
+    return out;
+}
+
+void ReadingPane::showReply()
+{
+    if (m_email)
+        setMode(u"reply"_s);
+}
+
+void ReadingPane::finishReply(bool sent)
+{
+    m_replyTargetId.clear();
+    m_draft.reset();
+    Q_EMIT bodyChanged();
+    Q_EMIT replyMaterialChanged();
+    if (m_mode == u"reply"_s)
+        setMode(u"reading"_s);
+    if (sent && m_deps.inbox)
+        m_deps.inbox->reload();
+}
+
 // ---- Forward ------------------------------------------------------------------------------
 
 void ReadingPane::setMode(const QString &mode)

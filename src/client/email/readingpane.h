@@ -13,6 +13,7 @@
 
 #include "listemail.h"
 #include "mailtext.h"
+#include "replyrules.h"
 
 namespace velko {
 
@@ -132,6 +133,29 @@ public:
     [[nodiscard]] bool relationshipLoading() const { return m_relationshipLoading; }
     [[nodiscard]] QVariantMap relationship() const { return m_relationship; }
     [[nodiscard]] QVariantMap customer() const { return m_customer; }
+
+    // What a reply to the pane's mail answers: the message chosen in the conversation, else
+    // the newest member, else the opened mail.
+    struct ReplyContext
+    {
+        QString emailId;       // where generation requests go
+        QString targetSender;  // the chosen message's sender; empty when none was chosen
+        QString targetContent;
+        draft::ReplyMessage message;
+        QString ownAddress;    // the mailbox the mail arrived in
+        QString openedSender;  // the opened mail's sender address
+    };
+    [[nodiscard]] ReplyContext replyContext() const;
+    [[nodiscard]] const QVariantList &quickActions() const { return m_quickActions; }
+    [[nodiscard]] const QVariantList &faqMatches() const { return m_faqMatches; }
+    [[nodiscard]] const QVariantList &knowledgeMatches() const { return m_knowledgeMatches; }
+    [[nodiscard]] const QVariantList &websiteMatches() const { return m_websiteMatches; }
+    [[nodiscard]] const std::optional<QVariantMap> &pendingDraft() const { return m_draft; }
+    // The reply panel takes the pane's place.
+    void showReply();
+    // The reply panel closed: the chosen message and the earlier draft are forgotten; a sent
+    // reply also reloads the list.
+    void finishReply(bool sent);
 
     // A list mail shown as it is, without asking for its details.
     void show(const mail::ListEmail &email);

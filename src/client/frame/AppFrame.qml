@@ -63,5 +63,5 @@ Item {
     // acting on them here as well would do everything twice (⌘B would toggle back).
     // Command on macOS, Control elsewhere ("Ctrl" in Qt's key sequences means both).
     Shortcut { sequence: "Ctrl+5"; context: Qt.ApplicationShortcut; onActivated: Frame.handleShortcut("5") }
-    Shortcut { sequence: "Ctrl+R"; context: Qt.ApplicationShortcut; onActivated: Frame.reload() }
+    Shortcut { sequence: "Ctrl+R"; context: Qt.ApplicationShortcut; enabled: !Frame.reloadKeyTaken; onActivated: Frame.reload() }
 }

@@ -32,6 +32,8 @@ struct FrameParts
 class FrameController : public QObject
 {
     Q_OBJECT
+    // A screen that uses Ctrl+R itself while open (the reply panel regenerates with it).
+    Q_PROPERTY(bool reloadKeyTaken READ reloadKeyTaken NOTIFY reloadKeyTakenChanged)
 
 public:
     explicit FrameController(FrameParts parts, QObject *parent = nullptr);
@@ -45,18 +47,28 @@ public:
     Q_INVOKABLE void handleAppAction(const QString &action);
     // The host's "navigate-to" events.
     Q_INVOKABLE void handleNavigateTo(const QString &path);
+    [[nodiscard]] bool reloadKeyTaken() const { return m_reloadKeyTaken; }
+    void setReloadKeyTaken(bool taken)
+    {
+        if (taken == m_reloadKeyTaken)
+            return;
+        m_reloadKeyTaken = taken;
+        Q_EMIT reloadKeyTakenChanged();
+    }
     // Builds the client's scene anew (the palette's "Opdater", Ctrl+R).
     Q_INVOKABLE void reload() { Q_EMIT reloadRequested(); }
 
 Q_SIGNALS:
     // The palette's "reload": the composition root rebuilds the client's scene.
     void reloadRequested();
+    void reloadKeyTakenChanged();
 
 private:
     void frameOpened();
     void frameClosed();
 
     FrameParts m_parts;
+    bool m_reloadKeyTaken = false;
 };
 
 } // namespace velko

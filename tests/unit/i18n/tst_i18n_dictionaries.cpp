@@ -42,8 +42,8 @@ private Q_SLOTS:
         QTest::newRow("integrations screen and IMAP dialog") << "integrations" << 84;
         QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
         QTest::newRow("industry labels") << "industries" << 22;
-        QTest::newRow("draft statuses, tool badges, clarifying questions") << "draft" << 21;
-        QTest::newRow("inbox list and reading pane") << "inbox" << 170;
+        QTest::newRow("draft statuses, tool badges, clarifying questions, reply panel") << "draft" << 94;
+        QTest::newRow("inbox list and reading pane") << "inbox" << 172;
     }
     void shippedDictionarySizes()
     {

@@ -1,6 +1,7 @@
 #include "auth/crypto.h"
 #include "db/database.h"
 #include "log.h"
+#include "mail/import.h"
 #include "options.h"
 #include "routes/routes.h"
 #include "seed/seed.h"
@@ -36,6 +37,8 @@ int main(int argc, char **argv)
         Database database(options.dbPath);
         if (options.seed == "demo")
             seedDemo(database, options, Clock().now());
+        if (!options.importMailDir.empty())
+            mail::importMailFolder(database, options.importMailDir, options.demoEmail, Clock().now());
 
         Server server(options, database);
         registerAllRoutes(server);

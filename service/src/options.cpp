@@ -45,7 +45,8 @@ std::string usage()
            "                            default: FILE.key beside the database, made on first use\n"
            "  --imap-allow-local        allow IMAP/SMTP servers on loopback and private addresses (tests)\n"
            "  --imap-ca-file FILE       also trust this CA certificate for IMAP/SMTP (tests)\n"
-           "  --imap-timeout-ms N       IMAP/SMTP connect and answer timeout (default 10000)\n";
+           "  --imap-timeout-ms N       IMAP/SMTP connect and answer timeout (default 10000)\n"
+           "  --import-mail DIR         add the folder's .eml files to the demo account's mailbox at start\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string> &args)
@@ -85,6 +86,7 @@ ParseResult parseOptions(const std::vector<std::string> &args)
         {"--integrations-shape", [&](const std::string &v) { options.integrationsShape = v; return v == "object" || v == "list"; }},
         {"--secret-key-file", [&](const std::string &v) { options.secretKeyFile = v; return !v.empty(); }},
         {"--imap-ca-file", [&](const std::string &v) { options.imapCaFile = v; return !v.empty(); }},
+        {"--import-mail", [&](const std::string &v) { options.importMailDir = v; return !v.empty(); }},
         {"--imap-timeout-ms", [&](const std::string &v) { return parseNumber(v, options.imapTimeoutMs, 100, 120'000); }},
         {"--log-level", [&](const std::string &v) {
              if (v == "debug") options.logLevel = LogLevel::Debug;

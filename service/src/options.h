@@ -38,6 +38,7 @@ struct Options {
     bool imapAllowLocal = false;                 // tests: IMAP/SMTP servers on loopback/private addresses
     std::string imapCaFile;                      // tests: extra CA certificate for IMAP/SMTP servers
     int imapTimeoutMs = 10000;                   // connect and answer timeout for IMAP/SMTP checks
+    std::string importMailDir;                   // .eml files added to the demo mailbox at start
 };
 
 struct ParseResult {

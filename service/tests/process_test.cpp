@@ -180,5 +180,44 @@ TEST(Process, RefusesBadCommandLines)
     }
 }
 
+TEST(Process, ImportsMailAtStartAndLogsWhatItSkipped)
+{
+    const std::string folder = std::string(VELKO_SERVICE_FIXTURES) + "/eml";
+    ServiceProcess service({"--seed", "demo", "--password-hash-cost", "fast", "--import-mail", folder});
+    const int port = portOf(service.readyLine());
+    ASSERT_GT(port, 0);
+    httplib::Client client("127.0.0.1", port);
+    auto login = client.Post("/api/auth/login", R"({"email": "demo@velko.example", "password": "velko-demo-2026"})",
+                             "application/json");
+    ASSERT_TRUE(login);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + sessionFrom(json::parse(login->body)).token}};
+    // Found by its sender's name, which the file has in latin-1.
+    auto found = client.Get("/api/emails?folder=all&q=N%C3%B8rgaard", auth);
+    ASSERT_TRUE(found);
+    const json mails = json::parse(found->body);
+    ASSERT_EQ(mails.size(), 1u) << found->body;
+    EXPECT_EQ(mails[0]["subject"], "Carport i Hasselager");
+
+    EXPECT_EQ(service.stop(SIGTERM), 0);
+    const std::string log = service.errorOutput();
+    for (const char *line : {"WARN skipped empty.eml: empty file", "WARN skipped junk.eml: not a mail message",
+                             "WARN skipped broken-boundary.eml: ", "WARN skipped truncated.eml: truncated",
+                             "INFO imported 5, skipped 4"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " not in:\n" << log;
+}
+
+TEST(Process, DoesNotStartWithoutTheMailToImportOrAMailboxForIt)
+{
+    const std::string fixtures = std::string(VELKO_SERVICE_FIXTURES) + "/eml";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--seed", "demo", "--import-mail", "/nonexistent/velko-mail"},
+          std::vector<std::string>{"--import-mail", fixtures}}) {
+        ServiceProcess service(args);
+        EXPECT_EQ(service.readyLine(5), "") << args.back();
+        EXPECT_EQ(service.stop(0), 1) << args.back();
+        EXPECT_NE(service.errorOutput().find("--import-mail"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace velko::test

@@ -371,16 +371,16 @@ std::string closingOf(const Style &style, const Phrases &p, const std::string &u
     return signature.empty() ? closing : closing + "\n" + signature;
 }
 
+// A sign-off: a short first line with a word of greeting ("Bedste hilsner", "Mvh",
+// "Kind regards"), whatever the style that wrote it.
 bool looksLikeClosing(std::string_view paragraph)
 {
     const std::string first = lower(paragraph.substr(0, paragraph.find('\n')));
-    for (auto language : kLanguages) {
-        for (auto closing : phrasesFor(language).closing) {
-            if (first.starts_with(lower(closing)))
-                return true;
-        }
-    }
-    return false;
+    const auto words = wordsOf(first);
+    if (words.empty() || words.size() > 4)
+        return false;
+    return mentions(first, words, {"hilsen", "hilsner", "hilsener", "mvh", "vh", "kh", "regards", "wishes", "best",
+                                   "cheers", "grüße", "gruß", "hälsning", "sincerely", "thanks", "tak"});
 }
 
 // Swaps the first wording of `pairs` found in the text, in the direction asked.

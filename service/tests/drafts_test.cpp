@@ -444,6 +444,17 @@ TEST(DraftUploads, BelongToTheirAccountAndStopAt25MB)
     ASSERT_EQ(attachments.size(), 1u);
     EXPECT_EQ(attachments[0]["filename"], "Tegning æ.pdf");
 
+    // A new mail takes uploads the same way.
+    auto compose = [&](const std::string &upload) {
+        return demo.post("/compose/send", {{"to", "kunde@example.dk"}, {"subject", "Tegning"},
+                                           {"body", "Hermed tegningen."}, {"attachment_ids", {upload}}});
+    };
+    EXPECT_EQ(compose(theirId).status, 404);
+    const auto composed = compose(myId);
+    ASSERT_EQ(composed.status, 200) << composed.body;
+    const std::string composedId = composed.data()["id"];
+    EXPECT_EQ(demo.get("/emails/" + composedId + "/attachments")["attachments"].size(), 1u);
+
     EXPECT_EQ(demo.svc.send("DELETE", "/api/emails/attachments/" + myId, nullptr, demo.me.token).status, 200);
     const std::size_t limit = 25 * 1024 * 1024;
     EXPECT_EQ(demo.svc.upload("/api/emails/attachments/upload", "file", "fuld.bin", std::string(limit, 'x'),

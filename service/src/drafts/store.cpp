@@ -1,5 +1,7 @@
 #include "drafts/store.h"
 
+#include <charconv>
+
 namespace velko::drafts {
 
 namespace {
@@ -105,6 +107,29 @@ json waitingDraft(Connection &db, mail::Owner owner, std::int64_t emailId)
                              " AND d.tenant_id = ? AND d.status = 'draft'",
                        emailId, owner.userId, owner.tenantId);
     return st.step() ? draftJson(db, st, false) : json(nullptr);
+}
+
+std::vector<mail::NewAttachment> takeUploads(Connection &db, mail::Owner owner, const json &body, std::int64_t now)
+{
+    std::vector<mail::NewAttachment> files;
+    auto it = body.find("attachment_ids");
+    if (it == body.end() || it->is_null())
+        return files;
+    if (!it->is_array() || it->size() > 50)
+        throw HttpError(422, "Field 'attachment_ids' must be a list of at most 50 ids");
+    for (const auto &item : *it) {
+        const std::string text = item.is_string() ? item.get<std::string>() : item.is_number_integer() ? item.dump() : "";
+        std::int64_t id = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+        auto st = db.query("SELECT filename, content_type, content FROM draft_uploads WHERE id = ? AND user_id = ?"
+                           " AND tenant_id = ?",
+                           id, owner.userId, owner.tenantId);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !st.step())
+            throw HttpError(404, "Attachment not found: " + text);
+        files.push_back({st.text(0), st.text(1), st.text(2), "", false});
+        db.exec("UPDATE draft_uploads SET sent_at = ? WHERE id = ?", now, id);
+    }
+    return files;
 }
 
 void refreshDraftMark(Connection &db, mail::Owner owner, std::int64_t emailId)

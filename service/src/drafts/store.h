@@ -39,6 +39,11 @@ json draftJson(Connection &db, const Statement &row, bool withEmail);
 // The mail's waiting draft, or null.
 json waitingDraft(Connection &db, mail::Owner owner, std::int64_t emailId);
 
+// The caller's uploads named by the body's `attachment_ids` (a list of ids), as
+// attachments of a mail being sent, and marked as sent; 404 for an id that is not
+// one of the caller's uploads, 422 for a malformed list.
+std::vector<mail::NewAttachment> takeUploads(Connection &db, mail::Owner owner, const json &body, std::int64_t now);
+
 // Clears the mail's draft mark unless another draft is waiting for it.
 void refreshDraftMark(Connection &db, mail::Owner owner, std::int64_t emailId);
 

@@ -12,7 +12,6 @@
 #include "server.h"
 #include "sse.h"
 
-#include <charconv>
 
 namespace velko {
 
@@ -440,31 +439,11 @@ std::string replySubject(const std::string &subject)
     return "Re: " + subject;
 }
 
-std::vector<std::int64_t> uploadIds(const json &body)
-{
-    std::vector<std::int64_t> ids;
-    auto it = body.find("attachment_ids");
-    if (it == body.end() || it->is_null())
-        return ids;
-    if (!it->is_array() || it->size() > 50)
-        throw HttpError(422, "Field 'attachment_ids' must be a list of at most 50 ids");
-    for (const auto &item : *it) {
-        const std::string text = item.is_string() ? item.get<std::string>() : item.is_number_integer() ? item.dump() : "";
-        std::int64_t id = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-        if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-            throw HttpError(404, "Attachment not found: " + text);
-        ids.push_back(id);
-    }
-    return ids;
-}
-
 Response sendDraft(Request &req)
 {
     const Owner me = ownerOf(req);
     const json &body = req.jsonOrEmpty();
     rejectUnknownFields(body, {"attachment_ids"});
-    const auto attachmentIds = uploadIds(body);
     Connection &db = req.db();
     const auto now = req.server().clock().now();
 
@@ -522,15 +501,7 @@ Response sendDraft(Request &req)
     outgoing.threadKey = row.threadKey;
     outgoing.inReplyTo = row.messageId;
     outgoing.uniqueTag = "draft-" + idText(draft.id);
-    for (const auto id : attachmentIds) {
-        auto st = db.query("SELECT filename, content_type, content FROM draft_uploads WHERE id = ? AND user_id = ?"
-                           " AND tenant_id = ?",
-                           id, me.userId, me.tenantId);
-        if (!st.step())
-            throw HttpError(404, "Attachment not found: " + idText(id));
-        outgoing.attachments.push_back({st.text(0), st.text(1), st.text(2), "", false});
-        db.exec("UPDATE draft_uploads SET sent_at = ? WHERE id = ?", now, id);
-    }
+    outgoing.attachments = drafts::takeUploads(db, me, body, now);
     const auto sent = mail::sendFromMailbox(db, me, outgoing, now);
     db.exec("UPDATE drafts SET status = 'sent', sent_at = ?, sent_email_id = ?, updated_at = ? WHERE id = ?", now,
             sent.id, now, draft.id);

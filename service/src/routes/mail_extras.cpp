@@ -3,6 +3,7 @@
 // (forwarding from the reading pane).
 
 #include "auth/accounts.h"
+#include "drafts/store.h"
 #include "mail/store.h"
 #include "routes/mail_common.h"
 #include "routes/routes.h"
@@ -493,6 +494,7 @@ Response send(Request &req)
     outgoing.text = text;
     outgoing.isHtml = body.value("is_html", false);
     Transaction tx(db);
+    outgoing.attachments = drafts::takeUploads(db, me, body, now);
     const auto sent = mail::sendFromMailbox(db, me, outgoing, now);
     tx.commit();
     return Response::json({{"success", true},

@@ -9,10 +9,12 @@ nlohmann::json FaultRule::toJson() const
     nlohmann::json j = {{"id", idText(id)}, {"path", pathPattern}, {"remaining", remaining}};
     if (!method.empty())
         j["method"] = method;
-    if (status) {
-        j["status"] = *status;
+    if (status || errorAfterLines)
         j["detail"] = detail;
-    }
+    if (status)
+        j["status"] = *status;
+    if (errorAfterLines)
+        j["error_after_lines"] = *errorAfterLines;
     if (stall.count() > 0)
         j["stall_ms"] = stall.count();
     if (cutAfterLines)
@@ -25,7 +27,7 @@ nlohmann::json FaultRule::toJson() const
 FaultRule parseFaultRule(const nlohmann::json &body)
 {
     rejectUnknownFields(body, {"path", "method", "count", "status", "detail", "stall_ms", "cut_after_lines",
-                               "malformed"});
+                               "error_after_lines", "malformed"});
     FaultRule rule;
     rule.pathPattern = requireString(body, "path", 500);
     if (!rule.pathPattern.starts_with("/"))
@@ -53,9 +55,11 @@ FaultRule parseFaultRule(const nlohmann::json &body)
         rule.detail = *detail;
     rule.stall = std::chrono::milliseconds(integer("stall_ms", 0, 600'000).value_or(0));
     rule.cutAfterLines = integer("cut_after_lines", 0, 1'000'000);
+    rule.errorAfterLines = integer("error_after_lines", 0, 1'000'000);
     rule.malformed = optionalBool(body, "malformed").value_or(false);
-    if (!rule.status && rule.stall.count() == 0 && !rule.cutAfterLines && !rule.malformed)
-        throw HttpError(422, "A fault needs one of 'status', 'stall_ms', 'cut_after_lines' or 'malformed'");
+    if (!rule.status && rule.stall.count() == 0 && !rule.cutAfterLines && !rule.errorAfterLines && !rule.malformed)
+        throw HttpError(422, "A fault needs one of 'status', 'stall_ms', 'cut_after_lines', 'error_after_lines'"
+                             " or 'malformed'");
     return rule;
 }
 

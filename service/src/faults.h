@@ -24,6 +24,7 @@ struct FaultRule {
     std::string detail = "Injected fault";
     std::chrono::milliseconds stall{0};  // wait this long before answering
     std::optional<int> cutAfterLines;    // an event stream stops after this many data lines
+    std::optional<int> errorAfterLines;  // an event stream fails with {"error": detail} after this many
     bool malformed = false;              // the body is cut short so it is not valid JSON
 
     [[nodiscard]] nlohmann::json toJson() const;

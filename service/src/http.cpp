@@ -356,3 +356,4 @@ std::map<std::string, std::string> parseFormBody(std::string_view body)
 }
 
 } // namespace velko
+

@@ -24,6 +24,14 @@ using json = nlohmann::json;
 class Server;
 class EventSink;
 
+// One part of a multipart/form-data body.
+struct FormPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
 // Thrown anywhere inside a handler; answered as {"detail": message} with `status`.
 class HttpError : public std::runtime_error {
 public:
@@ -84,6 +92,7 @@ public:
     std::multimap<std::string, std::string> queryItems;
     std::vector<std::pair<std::string, std::string>> headers;
     const std::string *m_body = &kEmpty;
+    std::vector<FormPart> form;  // the parts of a multipart/form-data body (then body() is empty)
     std::optional<Identity> m_identity;
 
 private:

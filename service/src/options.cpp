@@ -46,7 +46,10 @@ std::string usage()
            "  --imap-allow-local        allow IMAP/SMTP servers on loopback and private addresses (tests)\n"
            "  --imap-ca-file FILE       also trust this CA certificate for IMAP/SMTP (tests)\n"
            "  --imap-timeout-ms N       IMAP/SMTP connect and answer timeout (default 10000)\n"
-           "  --import-mail DIR         add the folder's .eml files to the demo account's mailbox at start\n";
+           "  --import-mail DIR         add the folder's .eml files to the demo account's mailbox at start\n"
+           "  --draft-token-ms N        pause between streamed pieces of a draft (default 20; 0: at once)\n"
+           "  --max-upload-bytes N      largest attachment upload (default 26214400, 25 MiB)\n"
+           "  --tone-profiles-shape S   GET /tone-profiles answers an object (default) or a list\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string> &args)
@@ -87,6 +90,9 @@ ParseResult parseOptions(const std::vector<std::string> &args)
         {"--secret-key-file", [&](const std::string &v) { options.secretKeyFile = v; return !v.empty(); }},
         {"--imap-ca-file", [&](const std::string &v) { options.imapCaFile = v; return !v.empty(); }},
         {"--import-mail", [&](const std::string &v) { options.importMailDir = v; return !v.empty(); }},
+        {"--draft-token-ms", [&](const std::string &v) { return parseNumber(v, options.draftTokenMs, 0, 10'000); }},
+        {"--max-upload-bytes", [&](const std::string &v) { return parseNumber<std::size_t>(v, options.maxUploadBytes, 1024, 1ULL << 31); }},
+        {"--tone-profiles-shape", [&](const std::string &v) { options.toneProfilesShape = v; return v == "object" || v == "list"; }},
         {"--imap-timeout-ms", [&](const std::string &v) { return parseNumber(v, options.imapTimeoutMs, 100, 120'000); }},
         {"--log-level", [&](const std::string &v) {
              if (v == "debug") options.logLevel = LogLevel::Debug;

@@ -39,6 +39,11 @@ struct Options {
     std::string imapCaFile;                      // tests: extra CA certificate for IMAP/SMTP servers
     int imapTimeoutMs = 10000;                   // connect and answer timeout for IMAP/SMTP checks
     std::string importMailDir;                   // .eml files added to the demo mailbox at start
+
+    // Reply drafts.
+    int draftTokenMs = 20;                       // pause between streamed pieces of a draft; 0: at once
+    std::size_t maxUploadBytes = 25 * 1024 * 1024;  // largest file uploaded for a reply or a new mail
+    std::string toneProfilesShape = "object";    // GET /tone-profiles answers "object" or "list"
 };
 
 struct ParseResult {

@@ -95,6 +95,12 @@ struct Route {
 
 } // namespace
 
+struct LargeBody {
+    std::string pattern;  // full path
+    std::size_t maxBytes;
+    std::string detail;
+};
+
 struct Server::Impl {
     Options options;
     Database &database;
@@ -102,7 +108,17 @@ struct Server::Impl {
     FaultSwitch faults;
     HttpServer http;
     std::vector<Route> routes;
+    std::vector<LargeBody> largeBodies;
     int port = 0;
+
+    const LargeBody *largeBodyFor(std::string_view path) const
+    {
+        for (const auto &entry : largeBodies) {
+            if (pathMatches(entry.pattern, path))
+                return &entry;
+        }
+        return nullptr;
+    }
 
     std::mutex backgroundMutex;
     std::vector<std::thread> background;
@@ -200,9 +216,11 @@ struct Server::Impl {
         }
     }
 
-    void serve(const httplib::Request &hreq, const std::string &body, httplib::Response &hres, Method method)
+    void serve(const httplib::Request &hreq, const std::string &body, httplib::Response &hres, Method method,
+               std::vector<FormPart> form = {})
     {
         Request req(*owner, hreq.method, hreq.path);
+        req.form = std::move(form);
         req.queryItems.insert(hreq.params.begin(), hreq.params.end());
         req.headers.assign(hreq.headers.begin(), hreq.headers.end());
         req.m_body = &body;
@@ -231,16 +249,21 @@ struct Server::Impl {
         }
         const int cutAfter = fault && fault->cutAfterLines ? *fault->cutAfterLines : -1;
         const bool malformed = fault && fault->malformed;
+        const int failAfter = fault && fault->errorAfterLines ? *fault->errorAfterLines : -1;
+        std::string failDetail = fault ? fault->detail : std::string();
         hres.set_header("Cache-Control", "no-cache");
         hres.set_header("X-Accel-Buffering", "no");
         hres.set_chunked_content_provider(
             "text/event-stream",
-            [this, producer = std::move(res.stream), cutAfter, malformed](std::size_t, httplib::DataSink &sink) {
+            [this, producer = std::move(res.stream), cutAfter, malformed, failAfter,
+             failDetail = std::move(failDetail)](std::size_t, httplib::DataSink &sink) {
                 WriterEventSink out(
                     [&sink](std::string_view bytes) {
                         return (!sink.is_writable || sink.is_writable()) && sink.write(bytes.data(), bytes.size());
                     },
                     [this](std::chrono::milliseconds d) { return sleepUnlessStopping(d); }, cutAfter);
+                if (failAfter >= 0)
+                    out.failAfter(failAfter, failDetail);
                 if (malformed)
                     out.sendPayload("{\"token\": \"unterminated");
                 try {
@@ -324,27 +347,43 @@ Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(s
     auto withBody = [this](Method method) {
         return [this, method](const httplib::Request &req, httplib::Response &res,
                               const httplib::ContentReader &reader) {
-            const std::size_t limit = d->options.maxBodyBytes;
+            const LargeBody *large = d->largeBodyFor(req.path);
+            const std::size_t limit = large ? large->maxBytes : d->options.maxBodyBytes;
             // Past the limit the rest is read and dropped so the connection stays in
             // step for the next request, up to a point where hanging up is cheaper.
             const std::size_t drainLimit = std::max<std::size_t>(limit * 4, 16 << 20);
             std::string body;
             std::size_t received = 0;
-            const bool complete = reader([&](const char *data, std::size_t size) {
-                received += size;
-                if (received <= limit)
-                    body.append(data, size);
-                return received <= drainLimit;
-            });
+            std::vector<FormPart> form;
+            auto receive = [&](std::string &into) {
+                return [&](const char *data, std::size_t size) {
+                    received += size;
+                    if (received <= limit)
+                        into.append(data, size);
+                    return received <= drainLimit;
+                };
+            };
+            // The library parses forms itself and hands over their parts one by one.
+            const bool complete = req.is_multipart_form_data()
+                ? reader(
+                      [&](const httplib::MultipartFormData &part) {
+                          form.push_back({part.name, part.filename, part.content_type, {}});
+                          return form.size() <= 100;
+                      },
+                      [&](const char *data, std::size_t size) {
+                          return !form.empty() && receive(form.back().content)(data, size);
+                      })
+                : reader(receive(body));
             // A body that announced a length over the limit was skipped by the
             // library, which marks the answer 413 itself.
             const bool tooLarge = received > limit || (!complete && res.status == 413);
             if (tooLarge || !complete) {
                 res.status = tooLarge ? 413 : 400;
-                res.set_content(json({{"detail", statusText(res.status)}}).dump(), "application/json");
+                res.set_content(json({{"detail", tooLarge && large ? large->detail : statusText(res.status)}}).dump(),
+                                "application/json");
                 return;
             }
-            d->serve(req, body, res, method);
+            d->serve(req, body, res, method, std::move(form));
         };
     };
     http.Post(api, withBody(Method::Post));
@@ -385,6 +424,16 @@ void Server::route(Method method, std::string_view pattern, Access access, Handl
             throw std::logic_error("route registered twice: " + std::string(pattern));
     }
     d->routes.push_back({method, std::string(pattern), std::move(segments), access, std::move(handler)});
+}
+
+void Server::allowLargeBody(std::string_view pathPattern, std::size_t maxBytes, std::string detail)
+{
+    d->largeBodies.push_back({"/api" + std::string(pathPattern), maxBytes, std::move(detail)});
+    // The library refuses announced lengths over its own limit before we see the body.
+    std::size_t largest = d->options.maxBodyBytes;
+    for (const auto &entry : d->largeBodies)
+        largest = std::max(largest, entry.maxBytes);
+    d->http.set_payload_max_length(largest);
 }
 
 int Server::bind()

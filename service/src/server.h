@@ -36,6 +36,11 @@ public:
     // placeholder when two patterns fit the same path.
     void route(Method method, std::string_view pattern, Access access, Handler handler);
 
+    // Lets requests whose path matches `pathPattern` (relative to "/api", '*' matching
+    // any run of characters) carry bodies up to `maxBytes` instead of the service-wide
+    // limit; a larger one is answered 413 with `detail`. Call before bind().
+    void allowLargeBody(std::string_view pathPattern, std::size_t maxBytes, std::string detail);
+
     // Binds the listening socket and answers the port (the chosen one for port 0).
     // Throws when the address cannot be bound.
     int bind();

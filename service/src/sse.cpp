@@ -16,6 +16,12 @@ WriterEventSink::WriterEventSink(Writer writer, Pauser pauser, int cutAfter)
 {
 }
 
+void WriterEventSink::failAfter(int events, std::string detail)
+{
+    m_failAfter = events;
+    m_failDetail = std::move(detail);
+}
+
 bool WriterEventSink::pause(std::chrono::milliseconds duration)
 {
     if (!m_open)
@@ -34,6 +40,16 @@ bool WriterEventSink::writeEvent(std::string_view payload)
         m_cut = true;
         return false;
     }
+    if (m_failAfter >= 0 && m_sent >= m_failAfter && !m_failed) {
+        m_failed = true;
+        const std::string error = nlohmann::json({{"error", m_failDetail}}).dump();
+        const bool written = m_writer("data: " + error + "\n\n");
+        m_open = false;
+        if (written)
+            m_writer("data: [DONE]\n\n");
+        m_cut = !written;
+        return false;
+    }
     std::string line;
     line.reserve(payload.size() + 8);
     line.append("data: ").append(payload).append("\n\n");
@@ -47,6 +63,8 @@ bool WriterEventSink::writeEvent(std::string_view payload)
 
 bool WriterEventSink::finish()
 {
+    if (m_failed)
+        return !m_cut;
     if (!m_open)
         return false;
     // The end marker counts as a line for a cut: a stream cut after all its events

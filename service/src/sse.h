@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace velko {
@@ -47,6 +48,10 @@ public:
     // `cutAfter`: the stream counts as broken after this many events (fault switch).
     WriterEventSink(Writer writer, Pauser pauser, int cutAfter = -1);
 
+    // Fault switch: after `events` events the stream fails with {"error": detail}
+    // (then "[DONE]"), whatever the producer still had to say.
+    void failAfter(int events, std::string detail);
+
     bool pause(std::chrono::milliseconds duration) override;
     [[nodiscard]] bool open() const override { return m_open; }
     [[nodiscard]] bool cut() const { return m_cut; }
@@ -60,6 +65,9 @@ private:
     Writer m_writer;
     Pauser m_pauser;
     int m_cutAfter;
+    int m_failAfter = -1;
+    std::string m_failDetail;
+    bool m_failed = false;
     int m_sent = 0;
     bool m_open = true;
     bool m_cut = false;

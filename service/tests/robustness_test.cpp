@@ -150,45 +150,7 @@ void addStreamRoute(Server &server)
     });
 }
 
-struct StreamRead {
-    int status = 0;
-    std::string contentType;
-    std::vector<std::string> lines;  // the non-empty lines, in order
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
-    bool complete = false;
-};
-
-StreamRead readStream(TestService &svc, const json &body)
-{
-    StreamRead read;
-    httplib::Client client("127.0.0.1", svc.server().port());
-    std::string buffer;
-    httplib::Request req;
-    req.method = "POST";
-    req.path = "/api/test/stream";
-    req.body = body.dump();
-    req.set_header("Content-Type", "application/json");
-    req.response_handler = [&](const httplib::Response &res) {
-        read.status = res.status;
-        read.contentType = res.get_header_value("Content-Type");
-        return true;
-    };
-    req.content_receiver = [&](const char *data, size_t size, uint64_t, uint64_t) {
-        buffer.append(data, size);
-        for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
-            const std::string line = buffer.substr(0, nl);
-            buffer.erase(0, nl + 1);
-            if (!line.empty()) {
-                read.lines.push_back(line);
-                read.arrivals.push_back(std::chrono::steady_clock::now());
-            }
-        }
-        return true;
-    };
-    auto result = client.send(req);
-    read.complete = bool(result) && result->status == 200;
-    return read;
-}
+StreamRead readStream(TestService &svc, const json &body) { return svc.stream("/api/test/stream", body); }
 
 TEST(EventStream, SendsEachEventAsItHappensThenDone)
 {

@@ -134,6 +134,76 @@ Reply TestService::sendRaw(const std::string &method, const std::string &path, c
     throw std::invalid_argument("method " + method);
 }
 
+std::vector<json> StreamRead::events() const
+{
+    std::vector<json> out;
+    for (const auto &line : lines) {
+        if (!line.starts_with("data: ") || line == "data: [DONE]")
+            continue;
+        auto event = json::parse(line.substr(6), nullptr, false);
+        if (event.is_object())
+            out.push_back(std::move(event));
+    }
+    return out;
+}
+
+std::string StreamRead::text() const
+{
+    std::string out;
+    for (const auto &event : events())
+        out += event.value("token", "");
+    return out;
+}
+
+StreamRead TestService::stream(const std::string &path, const json &body, const std::string &token)
+{
+    StreamRead read;
+    httplib::Client client("127.0.0.1", m_server->port());
+    client.set_read_timeout(20, 0);
+    std::string buffer;
+    httplib::Request req;
+    req.method = "POST";
+    req.path = path;
+    req.body = body.dump();
+    req.set_header("Content-Type", "application/json");
+    req.set_header("Accept", "text/event-stream");
+    if (!token.empty())
+        req.set_header("Authorization", "Bearer " + token);
+    req.response_handler = [&](const httplib::Response &res) {
+        read.status = res.status;
+        read.contentType = res.get_header_value("Content-Type");
+        return true;
+    };
+    req.content_receiver = [&](const char *data, size_t size, uint64_t, uint64_t) {
+        buffer.append(data, size);
+        for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
+            const std::string line = buffer.substr(0, nl);
+            buffer.erase(0, nl + 1);
+            if (!line.empty()) {
+                read.lines.push_back(line);
+                read.arrivals.push_back(std::chrono::steady_clock::now());
+            }
+        }
+        return true;
+    };
+    auto result = client.send(req);
+    read.complete = bool(result) && result->status == 200;
+    if (result && result->status != 200 && read.lines.empty()) {
+        // An error answer: its JSON body, however the library handed it over.
+        const std::string rest = buffer.empty() ? result->body : buffer;
+        if (!rest.empty())
+            read.lines.push_back(rest);
+    }
+    return read;
+}
+
+Reply TestService::upload(const std::string &path, const std::string &field, const std::string &filename,
+                          const std::string &content, const std::string &token)
+{
+    const httplib::MultipartFormDataItems items = {{field, content, filename, "application/octet-stream"}};
+    return toReply(m_client->Post(path, makeHeaders(token, {}), items));
+}
+
 Session TestService::signup(const std::string &email, const std::string &password, const std::string &name)
 {
     auto reply = send("POST", "/api/auth/signup",

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,20 @@ struct Reply {
     [[nodiscard]] json data() const;  // parsed body; discarded value when not JSON
     [[nodiscard]] std::string header(const std::string &name) const;
     [[nodiscard]] std::string detail() const { return data().value("detail", ""); }
+};
+
+// An event-stream answer read line by line as it arrives.
+struct StreamRead {
+    int status = 0;
+    std::string contentType;
+    std::vector<std::string> lines;  // the non-empty lines, in order
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    bool complete = false;  // the body ended properly (not broken off)
+
+    // The JSON objects of the "data: " lines, in order ("[DONE]" and broken lines left out).
+    [[nodiscard]] std::vector<json> events() const;
+    // The `token` pieces put together.
+    [[nodiscard]] std::string text() const;
 };
 
 struct Session {
@@ -65,6 +80,11 @@ public:
                const std::vector<std::pair<std::string, std::string>> &headers = {});
     Reply sendRaw(const std::string &method, const std::string &path, const std::string &body,
                   const std::string &contentType, const std::string &token = {});
+    // A POST with a JSON body whose answer is read as an event stream.
+    StreamRead stream(const std::string &path, const json &body, const std::string &token = {});
+    // A multipart/form-data POST with one file in the part `field`.
+    Reply upload(const std::string &path, const std::string &field, const std::string &filename,
+                 const std::string &content, const std::string &token = {});
 
     // A new account (its own tenant) signed in.
     Session signup(const std::string &email, const std::string &password = "correct horse battery",

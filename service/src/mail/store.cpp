@@ -1,6 +1,8 @@
 #include "mail/store.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace velko::mail {
 
@@ -348,6 +350,66 @@ std::int64_t requireOwned(Connection &db, Owner owner, std::int64_t emailId)
     if (!st.step())
         throw HttpError(404, "Email not found");
     return emailId;
+}
+
+SentMail sendFromMailbox(Connection &db, Owner owner, const Outgoing &mail, std::int64_t now)
+{
+    std::int64_t integrationId = 0;
+    std::string provider, mailbox, name;
+    {
+        auto st = db.query("SELECT i.id, i.integration_type, i.email, u.name FROM integrations i JOIN users u"
+                           " ON u.id = i.user_id WHERE i.user_id = ? AND i.tenant_id = ?"
+                           " AND i.integration_type IN ('outlook', 'gmail', 'imap') AND (? IS NULL OR i.email = ?)"
+                           " ORDER BY i.id LIMIT 1",
+                           owner.userId, owner.tenantId, mail.fromEmail, mail.fromEmail);
+        if (!st.step())
+            throw HttpError(409, mail.fromEmail ? "No connected mailbox has that address"
+                                                : "Connect a mailbox before sending");
+        integrationId = st.int64(0);
+        provider = st.text(1);
+        mailbox = st.text(2);
+        name = st.text(3);
+    }
+    const auto folders = ensureSystemFolders(db, owner, integrationId, provider);
+    NewEmail email;
+    email.integrationId = integrationId;
+    email.provider = provider;
+    email.sourceEmail = mailbox;
+    email.threadKey = mail.threadKey;
+    email.inReplyTo = mail.inReplyTo;
+    email.messageId = "<sent-" + std::to_string(now) + "-" + std::to_string(owner.userId) + "-"
+        + std::to_string(std::hash<std::string>{}(mail.subject + mail.text + mail.to.front() + mail.uniqueTag)
+                         & 0xFFFFFFFF)
+        + "@velko>";
+    email.folder = "sent";
+    email.folderId = folders.at("sent");
+    email.direction = "outgoing";
+    email.subject = mail.subject;
+    email.fromEmail = mailbox;
+    email.fromName = name;
+    email.to = mail.to;
+    email.cc = mail.cc;
+    if (mail.isHtml)
+        email.bodyHtml = mail.text;
+    else
+        email.bodyText = mail.text;
+    email.receivedAt = now;
+    email.isRead = true;
+    email.priorityLevel = "low";
+    email.priorityScore = 0.2;
+    email.attachments = mail.attachments;
+    const auto id = insert(db, owner, email, now);
+    if (!id)
+        throw HttpError(409, "This message was just sent");
+    std::set<std::string> recipients(mail.to.begin(), mail.to.end());
+    recipients.insert(mail.cc.begin(), mail.cc.end());
+    recipients.insert(mail.bcc.begin(), mail.bcc.end());
+    for (const auto &recipient : recipients) {
+        db.exec("INSERT INTO outbox (tenant_id, user_id, kind, recipient, subject, body, created_at)"
+                " VALUES (?, ?, 'mail', ?, ?, ?, ?)",
+                owner.tenantId, owner.userId, recipient, mail.subject, mail.text, now);
+    }
+    return {*id, email.messageId, recipients.size()};
 }
 
 } // namespace velko::mail

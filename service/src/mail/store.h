@@ -96,4 +96,30 @@ json detail(Connection &db, const Statement &row);
 // 404 unless the mail belongs to the caller; answers the id.
 std::int64_t requireOwned(Connection &db, Owner owner, std::int64_t emailId);
 
+// A mail the user sends from one of their connected mailboxes.
+struct Outgoing {
+    std::optional<std::string> fromEmail;  // the mailbox to send from; empty: the first one
+    std::vector<std::string> to;           // normalised addresses, at least one
+    std::vector<std::string> cc;
+    std::vector<std::string> bcc;
+    std::string subject;
+    std::string text;
+    bool isHtml = false;
+    std::string threadKey;                 // the conversation a reply belongs to
+    std::optional<std::string> inReplyTo;  // the message id answered
+    std::string uniqueTag;                 // tells apart equal mails sent in the same second
+    std::vector<NewAttachment> attachments;
+};
+
+struct SentMail {
+    std::int64_t id = 0;
+    std::string messageId;
+    std::size_t recipients = 0;
+};
+
+// Files the mail in the mailbox's sent folder and queues it in the outbox, inside
+// the caller's transaction. 409 without a (matching) mailbox, or when the same mail
+// was just sent.
+SentMail sendFromMailbox(Connection &db, Owner owner, const Outgoing &mail, std::int64_t now);
+
 } // namespace velko::mail

@@ -1,6 +1,8 @@
 // Routes for tests only, present when the service runs with --fault-injection:
 // the fault switch and a view of the outgoing mail.
 
+#include "auth/accounts.h"
+#include "drafts/styles.h"
 #include "routes/routes.h"
 #include "server.h"
 
@@ -47,6 +49,24 @@ Response outbox(Request &req)
     return Response::json({{"messages", messages}});
 }
 
+// Leaves a user without any writing style, personal or ready-made, as a user who
+// never trained one on a service without ready-made styles.
+Response removeWritingStyles(Request &req)
+{
+    const json &body = req.json();
+    rejectUnknownFields(body, {"email"});
+    Connection &db = req.db();
+    const auto user = accounts::findByEmail(db, accounts::normaliseEmail(requireString(body, "email", 320)));
+    if (!user)
+        throw HttpError(404, "No account has that address");
+    const mail::Owner owner{user->tenantId, user->userId};
+    Transaction tx(db);
+    db.exec("DELETE FROM tone_profiles WHERE user_id = ? AND tenant_id = ?", owner.userId, owner.tenantId);
+    drafts::saveStyleSettings(db, owner, {"", false}, req.server().clock().now());
+    tx.commit();
+    return Response::json({{"success", true}});
+}
+
 } // namespace
 
 void registerAdminRoutes(Server &server)
@@ -59,6 +79,7 @@ void registerAdminRoutes(Server &server)
     server.route(Method::Get, "/__admin/faults", Access::Public, listFaults);
     server.route(Method::Delete, "/__admin/faults", Access::Public, clearFaults);
     server.route(Method::Get, "/__admin/outbox", Access::Public, outbox);
+    server.route(Method::Post, "/__admin/writing-styles/remove", Access::Public, removeWritingStyles);
 }
 
 } // namespace velko

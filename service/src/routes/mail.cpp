@@ -2,6 +2,7 @@
 // folders, and the flags a user changes (read, star, archive, delete, snooze), the
 // answer to a meeting invitation.
 
+#include "drafts/store.h"
 #include "mail/samples.h"
 #include "mail/store.h"
 #include "routes/mail_common.h"
@@ -230,7 +231,9 @@ Response getEmail(Request &req)
                        req.idParam(0), user.userId, user.tenantId);
     if (!st.step())
         throw HttpError(404, "Email not found");
-    return Response::json(mail::detail(db, st));
+    json email = mail::detail(db, st);
+    email["draft"] = drafts::waitingDraft(db, {user.tenantId, user.userId}, req.idParam(0));
+    return Response::json(email);
 }
 
 Response getThread(Request &req)

@@ -2,6 +2,8 @@
 
 // Small helpers the mail route files share.
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,5 +20,10 @@ std::string trim(std::string_view text);
 // no word can be looked up.
 std::optional<std::string> ftsQuery(std::string_view text, std::string_view join = " ",
                                     std::vector<std::string> *shortWords = nullptr);
+
+// The addresses of a body field given as one text ("a@x.dk, b@y.dk") or a list,
+// normalised; 422 naming the field for an invalid address, a missing required field
+// or more than 100 addresses.
+std::vector<std::string> addressList(const nlohmann::json &body, const char *field, bool required);
 
 } // namespace velko::mailroutes

@@ -3,6 +3,7 @@
 // (forwarding from the reading pane).
 
 #include "auth/accounts.h"
+#include "drafts/store.h"
 #include "mail/store.h"
 #include "routes/mail_common.h"
 #include "routes/routes.h"
@@ -62,6 +63,53 @@ std::optional<std::string> ftsQuery(std::string_view text, std::string_view join
     if (words == 0)
         return std::nullopt;
     return query;
+}
+
+std::vector<std::string> addressList(const json &body, const char *field, bool required)
+{
+    std::vector<std::string> out;
+    auto it = body.find(field);
+    if (it == body.end() || it->is_null()) {
+        if (required)
+            throw HttpError(422, std::string("Field '") + field + "' is required");
+        return out;
+    }
+    std::vector<std::string> raw;
+    if (it->is_string()) {
+        std::string text = it->get<std::string>();
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            auto end = text.find_first_of(",;", start);
+            if (end == std::string::npos)
+                end = text.size();
+            raw.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    } else if (it->is_array()) {
+        for (const auto &item : *it) {
+            if (!item.is_string())
+                throw HttpError(422, std::string("Field '") + field + "' must hold addresses");
+            raw.push_back(item.get<std::string>());
+        }
+    } else {
+        throw HttpError(422, std::string("Field '") + field + "' must be an address or a list of them");
+    }
+    for (const auto &one : raw) {
+        const auto address = accounts::normaliseEmail(one);
+        if (address.empty())
+            continue;
+        try {
+            accounts::requireEmail(address);
+        } catch (const HttpError &) {
+            throw HttpError(422, std::string("Field '") + field + "' holds an invalid address: " + trim(one));
+        }
+        out.push_back(address);
+    }
+    if (out.size() > 100)
+        throw HttpError(422, std::string("Field '") + field + "' has too many addresses");
+    if (required && out.empty())
+        throw HttpError(422, std::string("Field '") + field + "' is required");
+    return out;
 }
 
 } // namespace mailroutes
@@ -422,124 +470,38 @@ Response relationship(Request &req)
 
 // ---- Sending --------------------------------------------------------------------
 
-std::vector<std::string> addresses(const json &body, const char *field, bool required)
-{
-    std::vector<std::string> out;
-    auto it = body.find(field);
-    if (it == body.end() || it->is_null()) {
-        if (required)
-            throw HttpError(422, std::string("Field '") + field + "' is required");
-        return out;
-    }
-    std::vector<std::string> raw;
-    if (it->is_string()) {
-        std::string text = it->get<std::string>();
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            auto end = text.find_first_of(",;", start);
-            if (end == std::string::npos)
-                end = text.size();
-            raw.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-    } else if (it->is_array()) {
-        for (const auto &item : *it) {
-            if (!item.is_string())
-                throw HttpError(422, std::string("Field '") + field + "' must hold addresses");
-            raw.push_back(item.get<std::string>());
-        }
-    } else {
-        throw HttpError(422, std::string("Field '") + field + "' must be an address or a list of them");
-    }
-    for (const auto &one : raw) {
-        const auto address = accounts::normaliseEmail(one);
-        if (address.empty())
-            continue;
-        try {
-            accounts::requireEmail(address);
-        } catch (const HttpError &) {
-            throw HttpError(422, std::string("Field '") + field + "' holds an invalid address: " + mailroutes::trim(one));
-        }
-        out.push_back(address);
-    }
-    if (out.size() > 100)
-        throw HttpError(422, std::string("Field '") + field + "' has too many addresses");
-    if (required && out.empty())
-        throw HttpError(422, std::string("Field '") + field + "' is required");
-    return out;
-}
-
 Response send(Request &req)
 {
     const Owner me = ownerOf(req);
     const json &body = req.json();
     rejectUnknownFields(body, {"to", "cc", "bcc", "subject", "body", "attachment_ids", "from_email",
                                "oauth_credential_id", "in_reply_to_email_id", "is_html"});
-    const auto to = addresses(body, "to", true);
-    const auto cc = addresses(body, "cc", false);
-    const auto bcc = addresses(body, "bcc", false);
+    const auto to = mailroutes::addressList(body, "to", true);
+    const auto cc = mailroutes::addressList(body, "cc", false);
+    const auto bcc = mailroutes::addressList(body, "bcc", false);
     const auto subject = optionalString(body, "subject", 998).value_or("");
     const auto text = optionalString(body, "body", 512 * 1024).value_or("");
     const auto from = optionalString(body, "from_email", 320);
     Connection &db = req.db();
     const auto now = req.server().clock().now();
 
+    mail::Outgoing outgoing;
+    outgoing.fromEmail = from;
+    outgoing.to = to;
+    outgoing.cc = cc;
+    outgoing.bcc = bcc;
+    outgoing.subject = subject;
+    outgoing.text = text;
+    outgoing.isHtml = body.value("is_html", false);
     Transaction tx(db);
-    std::int64_t integrationId = 0;
-    std::string provider, mailbox, name;
-    {
-        auto st = db.query("SELECT i.id, i.integration_type, i.email, u.name FROM integrations i JOIN users u"
-                           " ON u.id = i.user_id WHERE i.user_id = ? AND i.tenant_id = ?"
-                           " AND i.integration_type IN ('outlook', 'gmail', 'imap') AND (? IS NULL OR i.email = ?)"
-                           " ORDER BY i.id LIMIT 1",
-                           me.userId, me.tenantId, from, from);
-        if (!st.step())
-            throw HttpError(409, from ? "No connected mailbox has that address" : "Connect a mailbox before sending");
-        integrationId = st.int64(0);
-        provider = st.text(1);
-        mailbox = st.text(2);
-        name = st.text(3);
-    }
-    const auto folders = mail::ensureSystemFolders(db, me, integrationId, provider);
-    mail::NewEmail email;
-    email.integrationId = integrationId;
-    email.provider = provider;
-    email.sourceEmail = mailbox;
-    email.messageId = "<sent-" + std::to_string(now) + "-" + std::to_string(me.userId) + "-"
-        + idText(std::int64_t(std::hash<std::string>{}(subject + text + to.front()) & 0xFFFFFFFF)) + "@velko>";
-    email.folder = "sent";
-    email.folderId = folders.at("sent");
-    email.direction = "outgoing";
-    email.subject = subject;
-    email.fromEmail = mailbox;
-    email.fromName = name;
-    email.to = to;
-    email.cc = cc;
-    if (body.value("is_html", false))
-        email.bodyHtml = text;
-    else
-        email.bodyText = text;
-    email.receivedAt = now;
-    email.isRead = true;
-    email.priorityLevel = "low";
-    email.priorityScore = 0.2;
-    const auto id = mail::insert(db, me, email, now);
-    if (!id)
-        throw HttpError(409, "This message was just sent");
-    std::set<std::string> recipients(to.begin(), to.end());
-    recipients.insert(cc.begin(), cc.end());
-    recipients.insert(bcc.begin(), bcc.end());
-    for (const auto &recipient : recipients) {
-        db.exec("INSERT INTO outbox (tenant_id, user_id, kind, recipient, subject, body, created_at)"
-                " VALUES (?, ?, 'mail', ?, ?, ?, ?)",
-                me.tenantId, me.userId, recipient, subject, text, now);
-    }
+    outgoing.attachments = drafts::takeUploads(db, me, body, now);
+    const auto sent = mail::sendFromMailbox(db, me, outgoing, now);
     tx.commit();
     return Response::json({{"success", true},
-                           {"id", idText(*id)},
-                           {"message_id", email.messageId},
+                           {"id", idText(sent.id)},
+                           {"message_id", sent.messageId},
                            {"sent_at", isoTime(now)},
-                           {"recipients", recipients.size()}});
+                           {"recipients", sent.recipients}});
 }
 
 } // namespace

@@ -14,6 +14,8 @@ void registerAllRoutes(Server &server)
     registerMailExtraRoutes(server);
     registerIntegrationRoutes(server);
     registerMailboxConnectRoutes(server);
+    registerDraftRoutes(server);
+    registerToneProfileRoutes(server);
     registerAdminRoutes(server);
 }
 

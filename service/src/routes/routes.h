@@ -17,6 +17,8 @@ void registerMailRoutes(Server &server);          // inbox list, one mail, its t
 void registerMailExtraRoutes(Server &server);     // attachments, suggestions, relationships, sending
 void registerIntegrationRoutes(Server &server);   // connected accounts, synchronisation, its history and findings
 void registerMailboxConnectRoutes(Server &server);  // Microsoft 365 consent, IMAP test/connect, disconnect
+void registerDraftRoutes(Server &server);         // reply drafts: writing, section tools, saving, sending, uploads
+void registerToneProfileRoutes(Server &server);   // writing styles
 
 void registerAllRoutes(Server &server);
 

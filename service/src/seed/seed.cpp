@@ -39,6 +39,7 @@ void seedDemo(Database &database, const Options &options, std::int64_t now)
     seedDemoAccount(context);
     seedDemoNotifications(context);
     seedDemoMail(context);
+    seedDemoDrafts(context);
     tx.commit();
     log::info("demo data loaded for tenant " + idText(context.tenantId));
 }

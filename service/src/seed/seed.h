@@ -28,5 +28,6 @@ void seedDemo(Database &database, const Options &options, std::int64_t now);
 void seedDemoAccount(SeedContext &context);  // sets tenantId and userId
 void seedDemoNotifications(SeedContext &context);
 void seedDemoMail(SeedContext &context);  // the connected mailbox, its mail and first synchronisation
+void seedDemoDrafts(SeedContext &context);  // the trained writing style and the FAQ entries
 
 } // namespace velko

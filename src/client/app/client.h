@@ -91,6 +91,7 @@ public:
     [[nodiscard]] ApiClient &apiClient() const { return *m_apiClient; }
     [[nodiscard]] Router &router() const { return *m_router; }
     [[nodiscard]] Toasts &toasts() const { return *m_toasts; }
+    [[nodiscard]] ClientEvents &events() const { return *m_events; }
     [[nodiscard]] SignInController &signIn() const { return *m_signIn; }
     [[nodiscard]] LanguageManager &language() const { return *m_language; }
     [[nodiscard]] ThemeManager &theme() const { return *m_theme; }

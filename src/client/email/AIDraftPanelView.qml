@@ -45,8 +45,8 @@ Rectangle {
     }
 
     Keys.onEscapePressed: event => {
-        if (refineField.visible) {
-            refineField.visible = false;
+        if (AIDraftPanel.refineOpen) {
+            AIDraftPanel.refineOpen = false;
         } else if (AIDraftPanel.selectedSection >= 0) {
             AIDraftPanel.selectSection(-1);
         } else {
@@ -265,90 +265,88 @@ Rectangle {
                     }
                     Repeater {
                         model: AIDraftPanel.generating ? [] : AIDraftPanel.sections
-                        Rectangle {
+                        ColumnLayout {
                             id: section
                             required property string modelData
                             required property int index
                             readonly property bool selected: AIDraftPanel.selectedSection === section.index
                             readonly property bool working: AIDraftPanel.sectionEditor.busy
                                                             && AIDraftPanel.sectionEditor.activeSection === section.index
-                            objectName: "section_" + section.index
                             Layout.fillWidth: true
-                            implicitHeight: sectionText.implicitHeight + 2 * Tokens.space.xs
-                            radius: Tokens.radius.control
-                            color: section.selected ? Tokens.colors.accentSoft
-                                 : sectionHover.hovered ? Tokens.colors.surfaceAlt : "transparent"
-                            border.width: section.selected ? 1 : 0
-                            border.color: Tokens.colors.accent
-                            HoverHandler { id: sectionHover; cursorShape: Qt.PointingHandCursor }
-                            TapHandler { onTapped: AIDraftPanel.selectSection(section.index) }
-                            Label {
-                                id: sectionText
-                                anchors { left: parent.left; right: parent.right; top: parent.top; margins: Tokens.space.xs }
-                                text: section.modelData
-                                wrapMode: Text.Wrap
-                                variant: "bodyLarge"
-                                opacity: section.working ? 0.7 : 1
+                            spacing: Tokens.space.xxs
+                            Rectangle {
+                                objectName: "section_" + section.index
+                                Layout.fillWidth: true
+                                implicitHeight: sectionText.implicitHeight + 2 * Tokens.space.xs
+                                radius: Tokens.radius.control
+                                color: section.selected ? Tokens.colors.accentSoft
+                                     : sectionHover.hovered ? Tokens.colors.surfaceAlt : "transparent"
+                                border.width: section.selected ? 1 : 0
+                                border.color: Tokens.colors.accent
+                                HoverHandler { id: sectionHover; cursorShape: Qt.PointingHandCursor }
+                                TapHandler { onTapped: AIDraftPanel.selectSection(section.index) }
+                                Label {
+                                    id: sectionText
+                                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: Tokens.space.xs }
+                                    text: section.modelData
+                                    wrapMode: Text.Wrap
+                                    variant: "bodyLarge"
+                                    opacity: section.working ? 0.7 : 1
+                                }
                             }
-                        }
-                    }
-                    // Tools for the selected section.
-                    RowLayout {
-                        objectName: "sectionTools"
-                        visible: AIDraftPanel.selectedSection >= 0 && !AIDraftPanel.generating
-                        Layout.fillWidth: true
-                        spacing: Tokens.space.xs
-                        Button {
-                            objectName: "sectionRegenerate"
-                            size: "small"; iconName: "arrow-repeat"
-                            enabled: !AIDraftPanel.sectionEditor.busy
-                            text: AIDraftPanel.sectionEditor.busy && !refineField.visible ? panel.tr("section_regenerating")
-                                                                                          : panel.tr("section_regenerate")
-                            onClicked: AIDraftPanel.regenerateSection()
-                        }
-                        Button {
-                            objectName: "sectionDelete"
-                            visible: AIDraftPanel.sections.length > 1
-                            size: "small"; iconName: "trash"
-                            enabled: !AIDraftPanel.sectionEditor.busy
-                            text: panel.tr("section_delete")
-                            onClicked: AIDraftPanel.deleteSection()
-                        }
-                        Button {
-                            objectName: "sectionRefine"
-                            size: "small"; iconName: "magic"
-                            enabled: !AIDraftPanel.sectionEditor.busy
-                            text: AIDraftPanel.sectionEditor.busy && refineField.visible ? panel.tr("section_refining")
-                                                                                         : panel.tr("section_refine")
-                            onClicked: { refineField.visible = true; refineInput.forceActiveFocus(); }
-                        }
-                        Item { Layout.fillWidth: true }
-                    }
-                    RowLayout {
-                        id: refineField
-                        visible: false
-                        Layout.fillWidth: true
-                        spacing: Tokens.space.xs
-                        TextField {
-                            id: refineInput
-                            objectName: "refineInput"
-                            Layout.fillWidth: true
-                            placeholderText: panel.tr("refine_placeholder")
-                            onAccepted: panel.refine()
-                            Keys.onEscapePressed: event => { refineField.visible = false; event.accepted = true; }
-                        }
-                        IconButton {
-                            iconName: "send"
-                            enabled: refineInput.text.trim() !== "" && !AIDraftPanel.sectionEditor.busy
-                            onClicked: panel.refine()
-                        }
-                    }
-                    Connections {
-                        target: AIDraftPanel.sectionEditor
-                        function onFinished(changed: bool) {
-                            if (changed && refineField.visible) {
-                                refineInput.text = "";
-                                refineField.visible = false;
+                            // The selected section's tools, right under it.
+                            RowLayout {
+                                objectName: "sectionTools"
+                                visible: section.selected
+                                Layout.fillWidth: true
+                                spacing: Tokens.space.xs
+                                Button {
+                                    objectName: "sectionRegenerate"
+                                    size: "small"; iconName: "arrow-repeat"
+                                    enabled: !AIDraftPanel.sectionEditor.busy
+                                    text: section.working && !AIDraftPanel.refineOpen ? AIDraftPanel.tr("section_regenerating")
+                                                                                       : AIDraftPanel.tr("section_regenerate")
+                                    onClicked: AIDraftPanel.regenerateSection()
+                                }
+                                Button {
+                                    objectName: "sectionDelete"
+                                    visible: AIDraftPanel.sections.length > 1
+                                    size: "small"; iconName: "trash"
+                                    enabled: !AIDraftPanel.sectionEditor.busy
+                                    text: AIDraftPanel.tr("section_delete")
+                                    onClicked: AIDraftPanel.deleteSection()
+                                }
+                                Button {
+                                    objectName: "sectionRefine"
+                                    size: "small"; iconName: "magic"
+                                    enabled: !AIDraftPanel.sectionEditor.busy
+                                    checkable: true
+                                    checked: AIDraftPanel.refineOpen
+                                    text: section.working && AIDraftPanel.refineOpen ? AIDraftPanel.tr("section_refining")
+                                                                                      : AIDraftPanel.tr("section_refine")
+                                    onClicked: AIDraftPanel.refineOpen = !AIDraftPanel.refineOpen
+                                }
+                                Item { Layout.fillWidth: true }
+                            }
+                            RowLayout {
+                                visible: section.selected && AIDraftPanel.refineOpen
+                                Layout.fillWidth: true
+                                spacing: Tokens.space.xs
+                                TextField {
+                                    id: refineInput
+                                    objectName: "refineInput"
+                                    Layout.fillWidth: true
+                                    placeholderText: AIDraftPanel.tr("refine_placeholder")
+                                    enabled: !AIDraftPanel.sectionEditor.busy
+                                    onVisibleChanged: if (visible) refineInput.forceActiveFocus()
+                                    onAccepted: AIDraftPanel.refineSection(refineInput.text)
+                                    Keys.onEscapePressed: event => { AIDraftPanel.refineOpen = false; event.accepted = true; }
+                                }
+                                IconButton {
+                                    iconName: "send"
+                                    enabled: refineInput.text.trim() !== "" && !AIDraftPanel.sectionEditor.busy
+                                    onClicked: AIDraftPanel.refineSection(refineInput.text)
+                                }
                             }
                         }
                     }
@@ -549,11 +547,6 @@ Rectangle {
                 onClicked: AIDraftPanel.send()
             }
         }
-    }
-
-    function refine() {
-        if (refineInput.text.trim() !== "")
-            AIDraftPanel.refineSection(refineInput.text);
     }
 
     Menu {

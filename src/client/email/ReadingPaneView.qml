@@ -65,14 +65,14 @@ Rectangle {
 
     // Replying: the panel above the mail being answered.
     ColumnLayout {
+        id: replyColumn
         anchors.fill: parent
         visible: ReadingPane.hasEmail && ReadingPane.mode === "reply"
         spacing: 0
         // Made when first needed: most mails are read, not answered.
         Loader {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: 3
+            Layout.preferredHeight: Math.max(Math.min(replyColumn.height - 96, 360), replyColumn.height * 0.7)
             active: ReadingPane.mode === "reply"
             focus: active
             sourceComponent: AIDraftPanelView { focus: true }
@@ -81,8 +81,6 @@ Rectangle {
             objectName: "replyOriginal"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 1
-            Layout.minimumHeight: 96
             color: Tokens.colors.bg
             Divider { anchors { left: parent.left; right: parent.right; top: parent.top } }
             ColumnLayout {

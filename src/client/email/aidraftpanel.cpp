@@ -1035,14 +1035,21 @@ void AIDraftPanel::redo()
 
 void AIDraftPanel::selectSection(int index)
 {
-    int next = index == m_selected ? -1 : index;
-    if (next >= sections().size())
-        next = -1;
-    if (next == m_selected && index != -1)
+    // A second click on the chosen section lets it go; one past the end chooses nothing.
+    const int next = index < 0 || index == m_selected || index >= sections().size() ? -1 : index;
+    if (next == m_selected)
         return;
-    if (index == -1)
-        next = -1;
     m_selected = next;
+    m_refineOpen = false;
+    Q_EMIT selectionChanged();
+}
+
+void AIDraftPanel::setRefineOpen(bool open)
+{
+    open = open && m_selected >= 0;
+    if (open == m_refineOpen)
+        return;
+    m_refineOpen = open;
     Q_EMIT selectionChanged();
 }
 

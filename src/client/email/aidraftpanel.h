@@ -63,6 +63,7 @@ class AIDraftPanel final : public QObject
     Q_PROPERTY(QStringList tools READ tools NOTIFY stateChanged)
     Q_PROPERTY(bool editMode READ editMode WRITE setEditMode NOTIFY stateChanged)
     Q_PROPERTY(int selectedSection READ selectedSection WRITE selectSection NOTIFY selectionChanged)
+    Q_PROPERTY(bool refineOpen READ refineOpen WRITE setRefineOpen NOTIFY selectionChanged)
     Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY notesChanged)
     Q_PROPERTY(bool notesGenerated READ notesGenerated NOTIFY notesChanged)
     Q_PROPERTY(QVariantList styles READ styles NOTIFY stylesChanged)
@@ -105,6 +106,8 @@ public:
     [[nodiscard]] bool editMode() const { return m_editMode; }
     void setEditMode(bool on);
     [[nodiscard]] int selectedSection() const { return m_selected; }
+    [[nodiscard]] bool refineOpen() const { return m_refineOpen; }
+    void setRefineOpen(bool open);
     [[nodiscard]] QString notes() const { return m_notes; }
     void setNotes(const QString &notes);
     [[nodiscard]] bool notesGenerated() const { return m_notesGenerated; }
@@ -238,6 +241,7 @@ private:
     QStringList m_tools;
     bool m_editMode = false;
     int m_selected = -1;
+    bool m_refineOpen = false;
     QString m_notes;
     bool m_notesGenerated = false;
     QString m_draftId;

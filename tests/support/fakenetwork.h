@@ -4,6 +4,7 @@
 // and answers from a test's function, without sockets.
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -37,6 +38,9 @@ struct FakeAnswer
     QByteArray contentType = QByteArrayLiteral("application/json");
     QByteArray reason = QByteArrayLiteral("OK");
     int delayMs = 0; // answers out of order when later requests answer sooner
+    // At or above zero: the body arrives in pieces, one blank-line-ended event at a time,
+    // this many milliseconds apart (an event stream as a service paces it).
+    int pieceMs = -1;
 };
 
 class FakeReply final : public QNetworkReply
@@ -55,13 +59,43 @@ public:
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, QString::fromLatin1(answer.reason));
         setRawHeader("Content-Type", answer.contentType);
         setRawHeader("Content-Length", QByteArray::number(m_body.size()));
+        if (answer.pieceMs < 0) {
+            m_available = m_body.size();
+            QTimer::singleShot(answer.delayMs, this, [this] {
+                if (isFinished())
+                    return;
+                Q_EMIT metaDataChanged();
+                Q_EMIT readyRead();
+                setFinished(true);
+                Q_EMIT finished();
+            });
+            return;
+        }
+        m_pieces.setInterval(answer.pieceMs);
+        m_pieces.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_pieces, &QTimer::timeout, this, [this, pieceMs = answer.pieceMs] {
+            if (isFinished())
+                return m_pieces.stop();
+            // Like a socket, everything due by now is there at once, however late the
+            // reader comes to it.
+            const qint64 due = pieceMs > 0 ? m_clock.elapsed() / pieceMs + 1 : 1;
+            for (qint64 i = m_released; i < due && m_available < m_body.size(); ++i, ++m_released) {
+                const qsizetype end = m_body.indexOf("\n\n", m_available);
+                m_available = end < 0 ? m_body.size() : end + 2;
+            }
+            Q_EMIT readyRead();
+            if (m_available >= m_body.size()) {
+                m_pieces.stop();
+                setFinished(true);
+                Q_EMIT finished();
+            }
+        });
         QTimer::singleShot(answer.delayMs, this, [this] {
             if (isFinished())
                 return;
             Q_EMIT metaDataChanged();
-            Q_EMIT readyRead();
-            setFinished(true);
-            Q_EMIT finished();
+            m_clock.start();
+            m_pieces.start();
         });
     }
 
@@ -72,17 +106,20 @@ public:
         setError(OperationCanceledError, QStringLiteral("Operation canceled"));
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, QVariant());
         m_body.clear();
+        m_available = 0;
+        m_read = 0;
+        m_pieces.stop();
         setFinished(true);
         Q_EMIT errorOccurred(OperationCanceledError);
         Q_EMIT finished();
     }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_body.size() - m_read + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override { return m_available - m_read + QIODevice::bytesAvailable(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 count = qMin(maxSize, qint64(m_body.size()) - m_read);
+        const qint64 count = qMin(maxSize, m_available - m_read);
         if (count <= 0)
             return isFinished() ? -1 : 0;
         memcpy(data, m_body.constData() + m_read, size_t(count));
@@ -92,7 +129,11 @@ protected:
 
 private:
     QByteArray m_body;
+    qint64 m_available = 0; // how much of the body has arrived
     qint64 m_read = 0;
+    QTimer m_pieces;
+    QElapsedTimer m_clock;
+    qint64 m_released = 0;
 };
 
 class FakeNetwork final : public QNetworkAccessManager

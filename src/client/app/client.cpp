@@ -290,6 +290,11 @@ QCoro::Task<> Client::signOut()
         showSignIn();
 }
 
+void Client::setNetworkAccessManager(QNetworkAccessManager *network)
+{
+    m_apiClient->setNetworkAccessManager(network);
+}
+
 void Client::shutdown()
 {
     // The user asked for these replies to go: quitting in the undo window sends them now,

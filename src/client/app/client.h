@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace velko {
 
 class AIDraftPanel;
@@ -88,6 +90,8 @@ public:
 
     [[nodiscard]] bool sessionChecked() const { return m_sessionChecked; }
     [[nodiscard]] Api &api() const { return *m_api; }
+    // Tests and benchmarks answer the client's requests themselves.
+    void setNetworkAccessManager(QNetworkAccessManager *network);
     [[nodiscard]] ApiClient &apiClient() const { return *m_apiClient; }
     [[nodiscard]] Router &router() const { return *m_router; }
     [[nodiscard]] Toasts &toasts() const { return *m_toasts; }

@@ -228,8 +228,10 @@ Rectangle {
                     label: panel.manualMode ? panel.tr("manual_title") : ""
                     placeholderText: panel.tr("manual_placeholder")
                     readOnly: AIDraftPanel.generating
-                    text: AIDraftPanel.text
-                    onTextChanged: if (text !== AIDraftPanel.text) AIDraftPanel.typed(text)
+                    // Hidden, it holds nothing: a long reply streaming into an unseen field
+                    // would still be laid out at every update.
+                    text: panel.showEditor ? AIDraftPanel.text : ""
+                    onTextChanged: if (panel.showEditor && text !== AIDraftPanel.text) AIDraftPanel.typed(text)
                 }
 
                 // The preview: the reply as sections the user can pick and rework.
@@ -253,15 +255,20 @@ Rectangle {
                             }
                         }
                     }
-                    // While the reply streams in it is one text: re-making section items per
-                    // token would lay the whole draft out again and again.
-                    Label {
-                        objectName: "streamingText"
-                        visible: AIDraftPanel.generating
-                        Layout.fillWidth: true
-                        text: AIDraftPanel.generating ? AIDraftPanel.text : ""
-                        wrapMode: Text.Wrap
-                        variant: "bodyLarge"
+                    // While the reply streams in, only its last paragraph changes: laying the
+                    // whole draft out again per token would stall long replies.
+                    Repeater {
+                        model: AIDraftPanel.liveBlocks
+                        Label {
+                            required property string paragraph
+                            objectName: "streamingText"
+                            text: paragraph
+                            Layout.fillWidth: true
+                            Layout.leftMargin: Tokens.space.xs
+                            Layout.rightMargin: Tokens.space.xs
+                            wrapMode: Text.Wrap
+                            variant: "bodyLarge"
+                        }
                     }
                     Repeater {
                         model: AIDraftPanel.generating ? [] : AIDraftPanel.sections

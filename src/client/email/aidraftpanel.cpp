@@ -357,6 +357,7 @@ void AIDraftPanel::restoreOrReset(const QString &initialText)
     abortGeneration();
     m_generating = false;
     m_liveText.clear();
+    m_liveBlocks.clear();
     m_error.clear();
     m_notice.clear();
     m_progress.reset();
@@ -672,6 +673,7 @@ void AIDraftPanel::startGeneration(Kind kind, QJsonObject extra, const QString &
     // A typed edit still waiting is folded now, so the new text never swallows it.
     m_history.commitPendingEdit();
     m_liveText.clear();
+    m_liveBlocks.clear();
     m_generating = true;
     m_interrupted = false;
     m_error.clear();
@@ -713,6 +715,7 @@ QCoro::Task<> AIDraftPanel::runGeneration(Kind kind, QJsonObject extra, QString 
         if (!self || self->m_generation != generation)
             return;
         self->m_liveText = text;
+        self->m_liveBlocks.setText(text);
         Q_EMIT self->textChanged();
     };
     options.onStatus = [self, generation](const QString &status) {
@@ -759,6 +762,7 @@ QCoro::Task<> AIDraftPanel::runGeneration(Kind kind, QJsonObject extra, QString 
         qCWarning(lcDraftPanel).noquote() << "Generating a reply failed:" << result.error;
     }
     m_liveText.clear();
+    m_liveBlocks.clear();
     m_progress.reset();
     Q_EMIT textChanged();
     Q_EMIT stateChanged();

@@ -18,6 +18,7 @@
 #include "generationprogress.h"
 #include "replyrules.h"
 #include "sectioneditor.h"
+#include "textblocks.h"
 #include "uploadlist.h"
 
 namespace velko {
@@ -86,6 +87,8 @@ class AIDraftPanel final : public QObject
     Q_PROPERTY(velko::draft::ClarifyingQuestions *questions READ questions CONSTANT)
     Q_PROPERTY(velko::draft::UploadList *uploads READ uploads CONSTANT)
     Q_PROPERTY(velko::draft::SectionEditor *sectionEditor READ sectionEditor CONSTANT)
+    // The reply while it streams in, paragraph by paragraph.
+    Q_PROPERTY(velko::draft::TextBlocks *liveBlocks READ liveBlocks CONSTANT)
 
 public:
     explicit AIDraftPanel(AIDraftPanelDeps deps, QObject *parent = nullptr);
@@ -136,6 +139,7 @@ public:
     [[nodiscard]] draft::ClarifyingQuestions *questions() { return &m_questions; }
     [[nodiscard]] draft::UploadList *uploads() { return m_uploads; }
     [[nodiscard]] draft::SectionEditor *sectionEditor() { return m_sections; }
+    [[nodiscard]] draft::TextBlocks *liveBlocks() { return &m_liveBlocks; }
 
     // Opens the panel for the reading pane's mail. Options: `mode` ("ai", "notes", "manual"),
     // `quickAction` and `quickActionLabel`, `faqId`, `knowledgeId`, `websiteId`, `calendar`
@@ -225,6 +229,7 @@ private:
     draft::DraftHistory m_history;
     draft::GenerationProgress m_progress;
     draft::ClarifyingQuestions m_questions;
+    draft::TextBlocks m_liveBlocks;
     draft::UploadList *m_uploads = nullptr;
     draft::SectionEditor *m_sections = nullptr;
 

@@ -95,6 +95,12 @@ struct UploadListForeign
     QML_FOREIGN(velko::draft::UploadList)
     QML_ANONYMOUS
 };
+struct TextBlocksForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::draft::TextBlocks)
+    QML_ANONYMOUS
+};
 struct SectionEditorForeign
 {
     Q_GADGET

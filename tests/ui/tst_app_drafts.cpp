@@ -145,6 +145,9 @@ private Q_SLOTS:
         // While it streams the reply grows in one text item; a picture half-way.
         QTRY_VERIFY_WITH_TIMEOUT(ui.panel().generating() && ui.panel().text().size() > 60, 15000);
         app.snapshot(u"draft-streaming-light-da"_s);
+        ui.setTheme(u"dark"_s);
+        app.snapshot(u"draft-streaming-dark-da"_s);
+        ui.setTheme(u"light"_s);
         QVERIFY(ui.drafted());
         QVERIFY2(statuses.contains(u"writing_draft"_s), qPrintable(statuses.join(u',')));
         const QString first = ui.panel().text();
@@ -191,6 +194,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(app.client->pendingSends().inUndoWindow(emailId), 10000);
         QVERIFY(ui.toastTitles().contains(u"Mail sendes..."_s));
         app.snapshot(u"draft-undo-window-light-da"_s);
+        ui.setTheme(u"dark"_s);
+        app.snapshot(u"draft-undo-window-dark-da"_s);
+        ui.setTheme(u"light"_s);
         app.client->pendingSends().undo(emailId);
         // The reply comes back exactly as it was, and nothing left.
         QTRY_VERIFY_WITH_TIMEOUT(ui.panel().isOpen(), 5000);

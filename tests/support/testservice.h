@@ -3,6 +3,12 @@
 // A velko-service of a test's own: started on a free loopback port with the demo account
 // and its own database, stopped when the test ends.
 
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -51,6 +57,21 @@ public:
     [[nodiscard]] QString origin() const { return m_origin; }
     [[nodiscard]] QUrl apiBase() const { return QUrl(m_origin + QStringLiteral("/api")); }
     [[nodiscard]] QByteArray log() const { return m_log; }
+
+    // A request of the test's own to the service's test routes (`--fault-injection`).
+    QJsonValue admin(const QByteArray &method, const QString &path, const QJsonObject &body = {}) const
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_origin + QStringLiteral("/api/__admin/") + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
+        reply->deleteLater();
+        return answer.isArray() ? QJsonValue(answer.array()) : QJsonValue(answer.object());
+    }
 
 private:
     QTemporaryDir m_dir;

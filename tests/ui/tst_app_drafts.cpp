@@ -98,21 +98,6 @@ struct Inbox
     }
 };
 
-// A request of the test's own to the service's test routes.
-QJsonValue admin(const QString &origin, const QByteArray &method, const QString &path, const QJsonObject &body = {})
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(origin + u"/api/__admin/"_s + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
-    reply->deleteLater();
-    return answer.isArray() ? QJsonValue(answer.array()) : QJsonValue(answer.object());
-}
-
 } // namespace
 
 class TestAppDrafts : public QObject
@@ -235,7 +220,7 @@ private Q_SLOTS:
         ui.panel().openPanel({{u"mode"_s, u"notes"_s}});
 
         // Cut after a few pieces of text: they stay, marked as interrupted.
-        admin(m_service.origin(), "POST", u"faults"_s,
+        m_service.admin("POST", u"faults"_s,
               QJsonObject{{u"path"_s, u"/api/emails/*/generate-draft-stream"_s}, {u"cut_after_lines"_s, 8}});
         ui.panel().setNotes(u"Tak for henvendelsen, vi kigger på det og vender tilbage i løbet af ugen"_s);
         ui.panel().generateFromNotes();
@@ -245,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(ui.panel().error().isEmpty());
 
         // Failing before any text: the whole answer stands in.
-        admin(m_service.origin(), "POST", u"faults"_s,
+        m_service.admin("POST", u"faults"_s,
               QJsonObject{{u"path"_s, u"/api/emails/*/generate-draft-stream"_s}, {u"status"_s, 503}});
         ui.panel().retry();
         QTRY_VERIFY_WITH_TIMEOUT(!ui.panel().interrupted() && !ui.panel().generating() && ui.panel().analysis() == u"idle"_s,

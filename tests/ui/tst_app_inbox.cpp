@@ -36,6 +36,7 @@
 #include "signincontroller.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
+#include "testclient.h"
 #include "testservice.h"
 #include "toasts.h"
 
@@ -49,21 +50,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct App
+struct App : test::App
 {
     QTemporaryDir downloads;
-    Bridge bridge;
-    HostConnection host{&bridge};
-    LocalStore plain{u":memory:"_s};
-    SecureStore secure{std::make_unique<MemorySecretBackend>()};
-    SystemTheme systemTheme;
-    std::unique_ptr<Client> client;
-    QQuickView view;
-    std::unique_ptr<test::QmlWarningGate> gate;
 
     explicit App(const QUrl &apiBase)
+        : test::App(apiBase)
     {
-        bridge.setWindowLookup([](const QString &) { return true; });
         // The host's save command with its own naming, into a Downloads folder of the test's.
         bridge.registerCommand(u"save_file_to_downloads"_s, {ArgSpec::text(u"filename"_s), ArgSpec::bytes(u"data"_s)},
                                [this](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
@@ -72,26 +65,7 @@ struct App
                                        bytesFromJson(args.value(QLatin1String("data"))));
                                    co_return saved.ok ? BridgeResult::success(saved.path) : BridgeResult::failure(saved.error);
                                });
-        Client::Options options;
-        options.apiBase = apiBase;
-        options.bridge = &bridge;
-        options.host = &host;
-        options.plain = &plain;
-        options.secure = &secure;
-        options.systemTheme = &systemTheme;
-        options.systemLanguages = {u"da-DK"_s};
-        client = std::make_unique<Client>(std::move(options));
-        client->registerSingletons();
-        gate = std::make_unique<test::QmlWarningGate>(view.engine());
-        view.engine()->addImportPath(u"qrc:/"_s);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1280, 800);
-        view.setSource(QUrl(u"qrc:/Velko/Frame/Root.qml"_s));
-        view.show();
-        (void)QTest::qWaitForWindowExposed(&view);
-        QCoro::connect(client->start(), client.get(), [] {});
     }
-    ~App() { client->shutdown(); }
 
     bool signIn()
     {
@@ -134,21 +108,6 @@ struct App
         return QTest::qWaitFor([&] { return pane().email().value(u"id"_s) == id && !pane().loadingBody(); }, 10000);
     }
 };
-
-// A request of the test's own to the service's test routes.
-QJsonValue admin(const QString &origin, const QByteArray &method, const QString &path, const QJsonObject &body = {})
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(origin + u"/api/__admin/"_s + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
-    reply->deleteLater();
-    return answer.isArray() ? QJsonValue(answer.array()) : QJsonValue(answer.object());
-}
 
 } // namespace
 
@@ -235,7 +194,7 @@ private Q_SLOTS:
         fault.insert(u"method"_s, u"DELETE"_s);
         fault.insert(u"status"_s, 409);
         fault.insert(u"detail"_s, u"Nej"_s);
-        admin(m_service.origin(), "POST", u"faults"_s, fault);
+        m_service.admin("POST", u"faults"_s, fault);
         app.inbox().remove(kept);
         QVERIFY(!app.inbox().findEmail(kept));
         QTRY_VERIFY(app.inbox().findEmail(kept).has_value());
@@ -293,7 +252,7 @@ private Q_SLOTS:
         app.pane().sendForward();
         QTRY_COMPARE(app.pane().mode(), u"reading"_s);
         QTRY_VERIFY(app.toastTitles().contains(u"Videresendt"_s));
-        const QJsonValue outbox = admin(m_service.origin(), "GET", u"outbox?recipient=revisor@example.dk"_s);
+        const QJsonValue outbox = m_service.admin("GET", u"outbox?recipient=revisor@example.dk"_s);
         QVERIFY2(QJsonDocument(outbox.isArray() ? outbox.toArray() : outbox.toObject().value(u"messages"_s).toArray()).toJson().contains("Til orientering"),
                  QJsonDocument(outbox.toObject()).toJson().constData());
         // Pictures of the demo mailbox's own mail: an HTML mail and one that quotes others.

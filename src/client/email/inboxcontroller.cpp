@@ -970,13 +970,9 @@ QCoro::Task<> InboxController::runAiSearch(QString query)
         co_return;
     }
     QPointer<InboxController> self(this);
-    m_mailboxResults.reset();
-    rememberSearch(query);
-    const quint64 generation = ++m_searchGeneration;
     ++m_listGeneration; // a list load still out would replace what the search shows
     setBusy(&m_loading, false);
-    setBusy(&m_searching, true);
-    Q_EMIT searchChanged();
+    const quint64 generation = startSearch(query, m_mailboxResults);
     const ApiResult answer = co_await m_deps.api->smartSearchEmails(query, PageSize);
     if (!self || generation != m_searchGeneration)
         co_return;
@@ -988,16 +984,7 @@ QCoro::Task<> InboxController::runAiSearch(QString query)
         }
         co_return;
     }
-    QSet<QString> seen;
-    m_aiResults = unique(readResults(answer.data), &seen);
-    rebuildRows();
-    if (!m_model.rows().isEmpty()) {
-        select(m_model.rows().first().email, false);
-        m_model.setCurrentRow(0);
-    }
-    Q_EMIT searchChanged();
-    Q_EMIT listChanged();
-    Q_EMIT cursorChanged();
+    showSearchResults(m_aiResults, readResults(answer.data));
 }
 
 void InboxController::mailboxSearch(const QString &value)
@@ -1013,11 +1000,7 @@ QCoro::Task<> InboxController::runMailboxSearch(QString query)
         co_return;
     }
     QPointer<InboxController> self(this);
-    m_aiResults.reset();
-    rememberSearch(query);
-    const quint64 generation = ++m_searchGeneration;
-    setBusy(&m_searching, true);
-    Q_EMIT searchChanged();
+    const quint64 generation = startSearch(query, m_aiResults);
     Api::EmailListOptions options;
     options.search = query;
     options.excludeLabels = m_excludeLabels.join(QLatin1Char(','));
@@ -1031,8 +1014,22 @@ QCoro::Task<> InboxController::runMailboxSearch(QString query)
             m_deps.toasts->error(text(QLatin1String("mailboxSearchFailed")));
         co_return;
     }
+    showSearchResults(m_mailboxResults, readEmails(answer.data, false));
+}
+
+quint64 InboxController::startSearch(const QString &query, std::optional<QList<mail::ListEmail>> &otherResults)
+{
+    otherResults.reset();
+    rememberSearch(query);
+    setBusy(&m_searching, true);
+    Q_EMIT searchChanged();
+    return ++m_searchGeneration;
+}
+
+void InboxController::showSearchResults(std::optional<QList<mail::ListEmail>> &slot, QList<mail::ListEmail> found)
+{
     QSet<QString> seen;
-    m_mailboxResults = unique(readEmails(answer.data, false), &seen);
+    slot = unique(std::move(found), &seen);
     rebuildRows();
     if (!m_model.rows().isEmpty()) {
         select(m_model.rows().first().email, false);

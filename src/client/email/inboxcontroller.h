@@ -225,6 +225,10 @@ private:
     QCoro::Task<> removeEmail(QString id, Removal kind);
     QCoro::Task<> runAiSearch(QString text);
     QCoro::Task<> runMailboxSearch(QString text);
+    // A search starts: the other kind's results go; answers carry the number it returns.
+    quint64 startSearch(const QString &query, std::optional<QList<mail::ListEmail>> &otherResults);
+    // Search results take the list's place; the first one is selected.
+    void showSearchResults(std::optional<QList<mail::ListEmail>> &slot, QList<mail::ListEmail> found);
     QCoro::Task<> loadLabels();
     QCoro::Task<> loadFolders();
     QCoro::Task<> loadMailboxes();

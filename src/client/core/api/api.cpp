@@ -425,35 +425,45 @@ ApiResult uploadResult(const ApiClient::DirectResponse &response, const QString 
 
 } // namespace
 
+QCoro::Task<ApiClient::DirectResponse> Api::uploadReadable(QString path, QList<UploadFile> files,
+                                                         ProgressHandler onProgress, std::optional<ApiResult> *refused)
+{
+    if (const std::optional<QString> unreadable = unreadableFile(files)) {
+        *refused = ApiResult::fail(unreadableText(*unreadable));
+        co_return ApiClient::DirectResponse();
+    }
+    co_return co_await uploadFiles(std::move(path), std::move(files), std::move(onProgress));
+}
+
+Api::Task Api::knowledgeUpload(QString path, QList<UploadFile> files, ProgressHandler onProgress, QString failurePrefix)
+{
+    const QString language = m_client.language();
+    std::optional<ApiResult> refused;
+    const ApiClient::DirectResponse response = co_await uploadReadable(path, files, std::move(onProgress), &refused);
+    if (refused)
+        co_return *refused;
+    co_return uploadResult(response, failurePrefix, language);
+}
+
 Api::Task Api::uploadKnowledgeSmart(QList<UploadFile> files, ProgressHandler onProgress)
 {
-    if (const std::optional<QString> unreadable = unreadableFile(files))
-        co_return ApiResult::fail(unreadableText(*unreadable));
-    const QString language = m_client.language();
-    const QString path = u"/knowledge/upload-v2?mode=smart"_s;
-    const ApiClient::DirectResponse response = co_await uploadFiles(path, files, std::move(onProgress));
-    co_return uploadResult(response, u"Upload fejlede: "_s, language);
+    return knowledgeUpload(u"/knowledge/upload-v2?mode=smart"_s, std::move(files), std::move(onProgress), u"Upload fejlede: "_s);
 }
 
 Api::Task Api::uploadKnowledgeSmartAsync(QList<UploadFile> files)
 {
-    if (const std::optional<QString> unreadable = unreadableFile(files))
-        co_return ApiResult::fail(unreadableText(*unreadable));
-    const QString language = m_client.language();
-    const QString path = u"/knowledge/upload-async?mode=smart"_s;
-    const ProgressHandler noProgress;
-    const ApiClient::DirectResponse response = co_await uploadFiles(path, files, noProgress);
-    co_return uploadResult(response, u"Upload fejlede: "_s, language);
+    return knowledgeUpload(u"/knowledge/upload-async?mode=smart"_s, std::move(files), {}, u"Upload fejlede: "_s);
 }
 
 Api::Task Api::uploadKnowledgeDocuments(QList<UploadFile> files)
 {
-    if (const std::optional<QString> unreadable = unreadableFile(files))
-        co_return ApiResult::fail(unreadableText(*unreadable));
     const QString language = m_client.language();
     const QString path = u"/knowledge/upload-v2?mode=document"_s;
+    std::optional<ApiResult> refused;
     const ProgressHandler noProgress;
-    const ApiClient::DirectResponse response = co_await uploadFiles(path, files, noProgress);
+    const ApiClient::DirectResponse response = co_await uploadReadable(path, files, noProgress, &refused);
+    if (refused)
+        co_return *refused;
     if (!response.answered() && response.failure == ApiResult::Failure::Network)
         co_return ApiResult::fail(
             u"Kunne ikke oprette forbindelse til serveren. Kontroller din internetforbindelse og prøv igen."_s,
@@ -467,13 +477,7 @@ Api::Task Api::uploadKnowledgeDocuments(QList<UploadFile> files)
 
 Api::Task Api::uploadKnowledgeFiles(QList<UploadFile> files)
 {
-    if (const std::optional<QString> unreadable = unreadableFile(files))
-        co_return ApiResult::fail(unreadableText(*unreadable));
-    const QString language = m_client.language();
-    const QString path = u"/knowledge/upload"_s;
-    const ProgressHandler noProgress;
-    const ApiClient::DirectResponse response = co_await uploadFiles(path, files, noProgress);
-    co_return uploadResult(response, u"Upload failed: "_s, language);
+    return knowledgeUpload(u"/knowledge/upload"_s, std::move(files), {}, u"Upload failed: "_s);
 }
 
 } // namespace velko

@@ -549,6 +549,11 @@ private:
     QCoro::Task<> keepRefreshToken(QJsonValue answer, QString operation);
     // A knowledge upload: the files as "files" parts, the session's token and tenant only.
     QCoro::Task<ApiClient::DirectResponse> uploadFiles(QString path, QList<UploadFile> files, ProgressHandler onProgress);
+    // The upload, or `*refused` set when a file cannot be read (nothing is sent then).
+    QCoro::Task<ApiClient::DirectResponse> uploadReadable(QString path, QList<UploadFile> files, ProgressHandler onProgress,
+                                                          std::optional<ApiResult> *refused);
+    // A knowledge upload's result: its JSON, `detail`, else `failurePrefix` and the status text.
+    Task knowledgeUpload(QString path, QList<UploadFile> files, ProgressHandler onProgress, QString failurePrefix);
 
     ApiClient &m_client;
 };

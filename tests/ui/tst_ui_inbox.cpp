@@ -1,7 +1,8 @@
 // The inbox screen offscreen against a scripted mailbox: a plain mail, an HTML newsletter,
 // a thread and a meeting invitation open in the reading pane in light and dark, Danish and
 // English (screenshots for people to look at); the keyboard, archive, the meeting answer
-// and forwarding from the screen; and hostile mail in the real web view: no script runs,
+// and forwarding from the screen; the conversation navigator, the calendar day view and
+// the relationship panel; and hostile mail in the real web view: no script runs,
 // no navigation happens, nothing but images is asked for, and a 20 MB body leaves the
 // window responsive. Any QML warning fails.
 
@@ -17,6 +18,7 @@
 #include <QQuickView>
 #include <QTest>
 #include <QTimeZone>
+#include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -99,7 +101,11 @@ struct Mailbox
         meeting.insert("meeting_end", QDateTime::currentDateTimeUtc().addDays(2).addSecs(3600).toString(Qt::ISODate));
         QJsonObject hostile = mail("h1", "Kundeservice", "service@bank-sikkerhed.example", "Din konto er låst",
                                    "Bekræft dine oplysninger i dag", 1500);
-        list = {plain, news, latest, meeting,
+        QJsonObject longThread = mail("L0", "Sofie Dahl", "sofie@dahl-arkitekter.dk", "Re: Ombygning af Havnegade 8",
+                                      "Så er tegningerne klar til gennemsyn.", 400);
+        longThread.insert("thread_id", "th2");
+        longThread.insert("thread_count", 12);
+        list = {plain, news, latest, meeting, longThread,
                 mail("f1", "Hansen Byg", "info@hansenbyg.dk", "Materialeliste til køkken i Brabrand", "Vedhæftet finder du listen.", 1440),
                 mail("f2", "Skat", "noreply@skat.example", "Din momsangivelse er modtaget", "Kvittering for perioden 1. kvartal.", 2900),
                 mail("f3", "Maria Holm", "maria@holmogsoen.dk", "Fakturaer til bogholderiet", "Husk at sende bilag inden fredag.", 4400),
@@ -120,6 +126,20 @@ struct Mailbox
         details.insert("m1", QJsonObject{{"id", "m1"}, {"body_text", "Hej Mikkel\n\nJeg har sendt en mødeindkaldelse til besigtigelse af tilbygningen på Fyrrevej. "
                                                                      "Giv besked, hvis tidspunktet ikke passer.\n\nMvh Anders"}});
         details.insert("h1", QJsonObject{{"id", "h1"}, {"body_html", fixture("hostile.html")}});
+        // Twelve rounds about one rebuilding: more than the navigator shows at once.
+        QJsonArray rounds;
+        for (int i = 0; i < 12; ++i) {
+            const bool mine = i % 2 == 1;
+            rounds.append(QJsonObject{{"id", QString("L%1").arg(i)}, {"from_name", mine ? "" : "Sofie Dahl"},
+                                      {"from_email", mine ? "mikkel@holmogsoen.dk" : "sofie@dahl-arkitekter.dk"},
+                                      {"direction", mine ? "outgoing" : "incoming"}, {"received_at", ago(400 + 600 * i)},
+                                      {"body", QString("Runde %1 om ombygningen af Havnegade 8: tegninger, tilbud og tidsplan.\n\n"
+                                                       "Vi gennemgår facaden, trappen og køkkenet, og aftaler næste skridt.").arg(12 - i)}});
+        }
+        details.insert("L0", QJsonObject{{"id", "L0"}, {"thread_id", "th2"},
+                                         {"body_text", QString("Så er tegningerne klar. Kan vi gennemgå dem 12. marts %1?")
+                                                           .arg(QDate::currentDate().year() + 1)}});
+        threads.insert("L0", QJsonObject{{"messages", rounds}});
     }
 };
 
@@ -156,11 +176,11 @@ struct Harness
         inbox = std::make_unique<InboxController>(InboxDeps{&api, &toasts, &router, &events, [this] { return language.language(); },
                                                             [] { return QDateTime::currentDateTime(); }});
         pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, nullptr, inbox.get(),
-                                                             [this] { return language.language(); }, [] { return true; }});
+                                                             [this] { return language.language(); }, [] { return true; }, {}});
         frame = std::make_unique<MailFrameHost>(nullptr);
         sends = std::make_unique<PendingSends>(api, &toasts, &events, [this] { return language.language(); });
         panel = std::make_unique<AIDraftPanel>(AIDraftPanelDeps{&api, pane.get(), sends.get(), &toasts, &router,
-                                                                [this] { return language.language(); }, [] { return true; }});
+                                                                [this] { return language.language(); }, [] { return true; }, {}});
         QCoreApplication::installTranslator(&translator);
         translator.setLanguage(QStringLiteral("da"));
         ThemeForeign::instance = &theme;
@@ -210,6 +230,33 @@ struct Harness
         if (parts.size() == 3 && parts[2] == "quick-actions")
             return {200, R"({"actions": [{"action": "schedule", "label": "Planlæg møde", "icon": "calendar"},
                                          {"action": "acknowledge", "label": "Bekræft modtagelse", "icon": "thumbs-up"}]})"};
+        if (path.startsWith("/relationships/"))
+            return {200, R"({"contact_name": "Lene Bach", "contact_company": "Bach Byg ApS", "contact_title": "Indkøber",
+                "relationship_type": "client", "relationship_subtype": "key_account", "relationship_strength": 0.82,
+                "sentiment_score": 0.45, "sentiment_trend": "improving",
+                "communication_stats": {"total_emails_sent": 14, "total_emails_received": 21, "avg_emails_per_month": 5.8,
+                                        "communication_gap_days": 2, "who_initiates_more": "them",
+                                        "first_email_date": "2025-09-01T08:00:00Z", "last_email_date": "2026-01-10T08:00:00Z"},
+                "last_interaction_summary": "Lene spørger om levering torsdag.", "last_interaction_direction": "inbound",
+                "last_interaction_date": "2026-01-10T08:00:00Z",
+                "shared_topics": [{"topic": "vinduer", "frequency": 6}, {"topic": "levering", "frequency": 3}, {"topic": "stillads", "frequency": 1}],
+                "known_colleagues": [{"name": "Per Bach"}, {"email": "bogholderi@bach-byg.dk"}],
+                "contact_facts": [{"fact_text": "Foretrækker levering om morgenen"}, {"subject": "Bach Byg", "predicate": "is_located_in", "object_entity": "Aarhus"}],
+                "episodic_summary": {"total_interactions": 9, "accepted_unchanged": 6, "acceptance_rate": 0.67, "most_used_tools": ["calendar_check", "faq"],
+                                     "latest": [{"email_subject": "Levering af døre", "similarity_score": 0.84}]},
+                "matching_rules": [{"rule": "Bekræft altid leveringsdatoen"}]})"};
+        if (path == "/calendar/connected")
+            return {200, R"([{"id": "mikkel@holmogsoen.dk", "provider": "outlook", "name": "Mikkel", "isPrimary": true}])"};
+        if (path == "/calendar/events") {
+            const QDate day = QDateTime::fromString(QUrlQuery(r.url).queryItemValue("start", QUrl::FullyDecoded), Qt::ISODateWithMs)
+                                  .toLocalTime().date();
+            const auto at = [&day](int h, int m) { return QDateTime(day, QTime(h, m)).toUTC().toString(Qt::ISODate); };
+            return {200, json(QJsonArray{
+                QJsonObject{{"id", "e0"}, {"title", "Ferie – Maria"}, {"allDay", true}, {"start", day.toString(Qt::ISODate)}},
+                QJsonObject{{"id", "e1"}, {"title", "Byggemøde Skovvej 12"}, {"start", at(8, 30)}, {"end", at(9, 30)}, {"location", "Skovvej 12"}},
+                QJsonObject{{"id", "e2"}, {"title", "Gennemgang af tegninger med Sofie"}, {"start", at(13, 0)}, {"end", at(14, 0)}}}),
+                "application/json", "OK", 0};
+        }
         if (path == "/faq-templates/match")
             return {200, R"([{"id": "1", "question": "Leveringstid", "answer_template": "Vi leverer normalt inden for 5 dage.", "match_score": 0.82}])"};
         return {200, "{}"};
@@ -261,7 +308,7 @@ private Q_SLOTS:
     void screenshots()
     {
         Harness h;
-        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() == 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() == 9, 10000);
         for (const QString &lang : {QStringLiteral("da"), QStringLiteral("en")}) {
             h.setLanguage(lang);
             for (const QString &themeName : {QStringLiteral("light"), QStringLiteral("dark")}) {
@@ -334,6 +381,101 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(h.item("forwardSend"), "clicked");
         QTRY_COMPARE(h.asked("/compose/send").size(), 1);
         QTRY_COMPARE(h.pane->mode(), "reading");
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+
+    // A long conversation: the navigator shows the first, the last and the current member's
+    // neighbours, and a jump puts the card's top 16 px below the top of the view. The
+    // calendar entry of the reply bar opens the day the mail names; a click outside closes it.
+    void navigatorAndCalendarDay()
+    {
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
+        QVERIFY(h.open("L0", "conversation"));
+        QTRY_COMPARE(h.pane->conversation().size(), 12);
+        QQuickItem *scroller = nullptr;
+        const auto shownNumbers = [&h] {
+            QStringList out;
+            for (int n = 1; n <= 12; ++n) {
+                QQuickItem *jump = h.item(QString("threadJump_%1").arg(n));
+                if (jump && jump->isVisible())
+                    out.append(QString::number(n));
+            }
+            return out.join(' ');
+        };
+        QTRY_COMPARE(shownNumbers(), "1 2 3 12");
+        QQuickItem *jump = h.item("threadJump_3");
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, jump->mapToScene(QPointF(jump->width() / 2, jump->height() / 2)).toPoint());
+        QCOMPARE(h.pane->currentMember(), 2);
+        QTRY_COMPARE(shownNumbers(), "1 2 3 4 5 12");
+        QQuickItem *card = h.item("paneCard_L2");
+        QVERIFY(card);
+        for (QQuickItem *up = card; up && !scroller; up = up->parentItem()) {
+            if (up->inherits("QQuickFlickable"))
+                scroller = up;
+        }
+        QVERIFY(scroller);
+        QTRY_COMPARE(card->mapToItem(scroller, QPointF(0, 0)).y(), 16.0);
+        for (const QString &themeName : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            test::await(h.theme.setThemeAsync(themeName));
+            h.view.setColor(themeName == "dark" ? QColor("#0B0B0E") : QColor("#F7F7F8"));
+            h.snapshot("inbox-navigator-" + themeName + "-da");
+        }
+        test::await(h.theme.setThemeAsync("light"));
+        h.view.setColor(QColor("#F7F7F8"));
+
+        // The reply bar's "Kalender", then "Se min kalender for den dag".
+        QTRY_VERIFY(!h.pane->replyMaterialLoading());
+        QQuickItem *entry = h.item("replyEntry_calendar");
+        QVERIFY(entry && entry->isVisible());
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+        QQuickItem *viewDay = nullptr;
+        QTRY_VERIFY((viewDay = test::findItem(h.view.contentItem(), "calendarViewDay")) && viewDay->isVisible()
+                    && viewDay->height() > 0);
+        QTest::qWait(300); // the menu eases in
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, viewDay->mapToScene(QPointF(viewDay->width() / 2, viewDay->height() / 2)).toPoint());
+        CalendarDay *day = h.pane->calendarDay();
+        QTRY_VERIFY(day->shown());
+        QCOMPARE(day->day(), QDate(QDate::currentDate().year() + 1, 3, 12));
+        QTRY_COMPARE(day->events().size(), 3);
+        QQuickItem *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::findItem(h.view.contentItem(), "calendarDayEvents")) && dialog->isVisible());
+        for (const QString &themeName : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            test::await(h.theme.setThemeAsync(themeName));
+            h.view.setColor(themeName == "dark" ? QColor("#0B0B0E") : QColor("#F7F7F8"));
+            h.snapshot("inbox-calendar-day-" + themeName + "-da");
+        }
+        // A day ahead with the picker's button.
+        QQuickItem *next = test::findItem(h.view.contentItem(), "calendarNextDay");
+        QVERIFY(next);
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint());
+        QTRY_COMPARE(day->day(), QDate(QDate::currentDate().year() + 1, 3, 13));
+        QTRY_VERIFY(!day->loading());
+        // A click outside closes it.
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, QPoint(8, 8));
+        QTRY_VERIFY(!day->shown());
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+
+    // The relationship panel's "Relation" tab with a full record, in both themes.
+    void relationshipPanel()
+    {
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
+        QVERIFY(h.open("p1", "text"));
+        h.pane->openRelationship("lene@bach-byg.dk", "Lene Bach");
+        QQuickItem *tab = nullptr;
+        QTRY_VERIFY((tab = test::findItem(h.view.contentItem(), "relationRelationTab")) && tab->isVisible() && tab->width() > 0);
+        QTRY_VERIFY(!h.pane->relationshipLoading());
+        QTest::qWait(300); // the dialog eases in
+        QTest::mouseClick(&h.view, Qt::LeftButton, {}, tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
+        QQuickItem *details = nullptr;
+        QTRY_VERIFY((details = test::findItem(h.view.contentItem(), "relationDetails")) && details->isVisible());
+        for (const QString &themeName : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            test::await(h.theme.setThemeAsync(themeName));
+            h.view.setColor(themeName == "dark" ? QColor("#0B0B0E") : QColor("#F7F7F8"));
+            h.snapshot("inbox-relationship-" + themeName + "-da");
+        }
         VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
     }
 

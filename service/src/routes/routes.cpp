@@ -16,6 +16,7 @@ void registerAllRoutes(Server &server)
     registerMailboxConnectRoutes(server);
     registerDraftRoutes(server);
     registerToneProfileRoutes(server);
+    registerCalendarRoutes(server);
     registerAdminRoutes(server);
 }
 

@@ -19,6 +19,7 @@ void registerIntegrationRoutes(Server &server);   // connected accounts, synchro
 void registerMailboxConnectRoutes(Server &server);  // Microsoft 365 consent, IMAP test/connect, disconnect
 void registerDraftRoutes(Server &server);         // reply drafts: writing, section tools, saving, sending, uploads
 void registerToneProfileRoutes(Server &server);   // writing styles
+void registerCalendarRoutes(Server &server);      // the primary calendars and their events on a day
 
 void registerAllRoutes(Server &server);
 

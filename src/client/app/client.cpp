@@ -132,7 +132,8 @@ Client::Client(Options options, QObject *parent)
                                                           [] { return QDateTime::currentDateTime(); }});
     m_readingPane = std::make_unique<ReadingPane>(ReadingPaneDeps{m_api.get(), m_toasts.get(), m_options.bridge,
                                                                   m_inbox.get(), [this] { return m_language->language(); },
-                                                                  [this] { return m_appMode->showFull(); }});
+                                                                  [this] { return m_appMode->showFull(); },
+                                                                  [] { return QDate::currentDate(); }});
     m_mailFrame = std::make_unique<MailFrameHost>(m_options.host);
     m_pendingSends = std::make_unique<PendingSends>(*m_api, m_toasts.get(), m_events.get(),
                                                     [this] { return m_language->language(); });

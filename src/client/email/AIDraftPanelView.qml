@@ -654,7 +654,7 @@ Rectangle {
     Menu {
         id: calendarMenu
         MenuItem { text: panel.tr("calendar_generate"); iconName: "calendar-event"; onTriggered: AIDraftPanel.generateCalendar() }
-        MenuItem { text: panel.tr("calendar_view"); iconName: "calendar"; onTriggered: Router.navigate("/calendar") }
+        MenuItem { text: panel.tr("calendar_view"); iconName: "calendar"; onTriggered: ReadingPane.openCalendarDay() }
     }
 
     component SuggestionButton: Button {

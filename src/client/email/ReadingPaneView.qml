@@ -26,6 +26,29 @@ Rectangle {
     Connections {
         target: ReadingPane
         function onScrollToTop() { scroller.contentY = 0 }
+        function onScrollToMember(index: int) { pane.scrollToCard(index, 0) }
+    }
+    // The chosen card's top sits 16 px below the top of the view. A card made by the same
+    // change is laid out on a later frame: try again then, a few times.
+    Timer {
+        id: scrollRetry
+        property int index
+        property int attempt
+        interval: 16
+        onTriggered: pane.scrollToCard(scrollRetry.index, scrollRetry.attempt)
+    }
+    function scrollToCard(index: int, attempt: int) {
+        const card = cards.itemAt(index);
+        if (!card || card.height <= 0) {
+            if (attempt < 5) {
+                scrollRetry.index = index;
+                scrollRetry.attempt = attempt + 1;
+                scrollRetry.restart();
+            }
+            return;
+        }
+        const top = card.mapToItem(scroller.contentItem, 0, 0).y - 16;
+        scroller.contentY = Math.max(0, Math.min(top, scroller.contentHeight - scroller.height));
     }
     onWidthChanged: ReadingPane.setPaneWidth(width)
     Component.onCompleted: ReadingPane.setPaneWidth(width)
@@ -152,7 +175,7 @@ Rectangle {
                                 variant: "small"; tone: "muted"; width: parent.width }
                     }
                     Button { size: "small"; kind: "ghost"; iconName: "people"; text: pane.tr("relation")
-                             onClicked: { ReadingPane.openRelationship(pane.mail.fromEmail); relationship.open() } }
+                             onClicked: ReadingPane.openRelationship(pane.mail.fromEmail, pane.mail.fromName) }
                     Label { text: pane.mail.date ?? ""; variant: "small"; tone: "subtle" }
                 }
                 // Pills: summary, attachments, tasks, linked deal.
@@ -194,6 +217,48 @@ Rectangle {
                         text: pane.tr("linkedDeal") + " · " + (pane.deal.title ?? "")
                               + (pane.deal.winScore !== undefined ? " · " + pane.deal.winScore + "% win" : "")
                         TapHandler { onTapped: Router.navigate("/deals?id=" + pane.deal.id) }
+                    }
+                }
+            }
+        }
+
+        // The conversation's navigator stays in sight while its cards scroll.
+        Rectangle {
+            objectName: "threadNavigator"
+            Layout.fillWidth: true
+            Layout.preferredHeight: navigatorRow.implicitHeight + 2 * Tokens.space.xs
+            visible: ReadingPane.bodyKind === "conversation"
+            color: Tokens.colors.bg
+            Divider { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
+            RowLayout {
+                id: navigatorRow
+                anchors { fill: parent; leftMargin: Tokens.space.md; rightMargin: Tokens.space.md }
+                spacing: Tokens.space.xxs
+                Label {
+                    Layout.fillWidth: true
+                    text: pane.tr("inThread").replace("{n}", ReadingPane.conversation.length)
+                    variant: "small"; tone: "muted"
+                    horizontalAlignment: Text.AlignRight
+                }
+                Repeater {
+                    model: ReadingPane.bodyKind === "conversation" ? ReadingPane.navigator : []
+                    Item {
+                        id: jump
+                        required property var modelData
+                        implicitWidth: jump.modelData.gap ? gapLabel.implicitWidth : jumpButton.implicitWidth
+                        implicitHeight: jumpButton.implicitHeight
+                        Label { id: gapLabel; visible: jump.modelData.gap; anchors.centerIn: parent; text: "…"; tone: "subtle" }
+                        Button {
+                            id: jumpButton
+                            objectName: "threadJump_" + (jump.modelData.number ?? "gap")
+                            visible: !jump.modelData.gap
+                            size: "small"
+                            kind: jump.modelData.current ? "primary" : "ghost"
+                            text: jump.modelData.number ?? ""
+                            ToolTip.visible: hovered
+                            ToolTip.text: jump.modelData.tooltip ?? ""
+                            onClicked: ReadingPane.showMember(jump.modelData.index)
+                        }
                     }
                 }
             }
@@ -380,19 +445,14 @@ Rectangle {
                     }
                 }
                 // Quoted parts or the conversation, one card each.
-                Row {
+                Label {
                     Layout.fillWidth: true
-                    visible: ReadingPane.bodyKind === "parts" || ReadingPane.bodyKind === "conversation"
-                    Label {
-                        width: parent.width
-                        text: ReadingPane.bodyKind === "conversation"
-                              ? pane.tr("inThread").replace("{n}", ReadingPane.conversation.length)
-                              : pane.tr("partsInThread").replace("{n}", ReadingPane.parts.length)
-                        variant: "small"; tone: "muted"
-                        horizontalAlignment: ReadingPane.bodyKind === "conversation" ? Text.AlignRight : Text.AlignLeft
-                    }
+                    visible: ReadingPane.bodyKind === "parts"
+                    text: pane.tr("partsInThread").replace("{n}", ReadingPane.parts.length)
+                    variant: "small"; tone: "muted"
                 }
                 Repeater {
+                    id: cards
                     model: ReadingPane.bodyKind === "conversation" ? ReadingPane.conversation
                            : ReadingPane.bodyKind === "parts" ? ReadingPane.parts : []
                     Card {
@@ -496,7 +556,8 @@ Rectangle {
         }
     }
 
-    RelationshipDialog { id: relationship }
+    RelationshipDialog {}
+    CalendarDayDialog {}
 
     function openReplyEntry(entry: var, anchor: Item) {
         switch (entry.kind) {
@@ -558,7 +619,7 @@ Rectangle {
     Menu {
         id: replyCalendarMenu
         MenuItem { text: AIDraftPanel.tr("calendar_generate"); iconName: "calendar-event"; onTriggered: AIDraftPanel.openPanel({ mode: "ai", calendar: true }) }
-        MenuItem { text: AIDraftPanel.tr("calendar_view"); iconName: "calendar"; onTriggered: Router.navigate("/calendar") }
+        MenuItem { objectName: "calendarViewDay"; text: AIDraftPanel.tr("calendar_view"); iconName: "calendar"; onTriggered: ReadingPane.openCalendarDay() }
     }
 
     component SuggestionRow: Rectangle {

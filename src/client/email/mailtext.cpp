@@ -3,6 +3,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
+
 #include "i18n/dictionaries.h"
 #include "i18n/locales.h"
 
@@ -501,6 +504,88 @@ QString sizeText(qint64 bytes, QStringView language)
     if (bytes < 1024 * 1024)
         return locale.toString(double(bytes) / 1024.0, 'f', 1) + u" KB"_s;
     return locale.toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
+}
+
+QList<int> navigatorEntries(int count, int current)
+{
+    QList<int> out;
+    if (count <= 0)
+        return out;
+    if (count <= 9) {
+        for (int i = 0; i < count; ++i)
+            out.append(i);
+        return out;
+    }
+    current = std::clamp(current, 0, count - 1);
+    const int from = std::max(1, current - 2);
+    const int to = std::min(count - 2, current + 2);
+    out.append(0);
+    if (from > 1)
+        out.append(-1);
+    for (int i = from; i <= to; ++i)
+        out.append(i);
+    if (to < count - 2)
+        out.append(-1);
+    out.append(count - 1);
+    return out;
+}
+
+namespace {
+
+int monthOf(QStringView name, const char *const (&names)[12])
+{
+    for (int i = 0; i < 12; ++i) {
+        if (name.compare(QLatin1StringView(names[i]), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QDate dayInMail(QStringView subject, QStringView body, QDate today)
+{
+    static const char *const danish[12] = {"januar", "februar", "marts",     "april",   "maj",      "juni",
+                                           "juli",   "august",  "september", "oktober", "november", "december"};
+    static const char *const english[12] = {"january", "february", "march",     "april",   "may",      "june",
+                                            "july",    "august",   "september", "october", "november", "december"};
+    constexpr auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    static const QRegularExpression danishDate(
+        u"\\b(\\d{1,2})\\.?\\s*(januar|februar|marts|april|maj|juni|juli|august|september|oktober|november|december)"
+        u"(?: (\\d{4}))?\\b"_s,
+        options);
+    static const QRegularExpression englishDate(
+        u"\\b(january|february|march|april|may|june|july|august|september|october|november|december)\\s+(\\d{1,2})"
+        u"(?:,\\s*(\\d{4}))?\\b"_s,
+        options);
+    static const QRegularExpression dayFirst(u"\\b(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})\\b"_s, options);
+    static const QRegularExpression yearFirst(u"\\b(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})\\b"_s, options);
+
+    const QDate earliest(today.year() - 2, 1, 1);
+    const auto accept = [&](int year, int month, int day) {
+        const QDate date(year, month, day);
+        return date.isValid() && date >= earliest ? date : QDate();
+    };
+    const auto yearOr = [&](const QRegularExpressionMatch &m, int group) {
+        return m.capturedView(group).isEmpty() ? today.year() : m.capturedView(group).toInt();
+    };
+    const QString text = subject + u'\n' + body;
+    using Reader = std::function<QDate(const QRegularExpressionMatch &)>;
+    const std::pair<const QRegularExpression *, Reader> rules[] = {
+        {&danishDate, [&](const auto &m) { return accept(yearOr(m, 3), monthOf(m.capturedView(2), danish), m.capturedView(1).toInt()); }},
+        {&englishDate, [&](const auto &m) { return accept(yearOr(m, 3), monthOf(m.capturedView(1), english), m.capturedView(2).toInt()); }},
+        {&dayFirst, [&](const auto &m) { return accept(m.capturedView(3).toInt(), m.capturedView(2).toInt(), m.capturedView(1).toInt()); }},
+        {&yearFirst, [&](const auto &m) { return accept(m.capturedView(1).toInt(), m.capturedView(2).toInt(), m.capturedView(3).toInt()); }},
+    };
+    for (const auto &[pattern, read] : rules) {
+        QRegularExpressionMatchIterator it = pattern->globalMatch(text);
+        while (it.hasNext()) {
+            const QDate date = read(it.next());
+            if (date.isValid())
+                return date;
+        }
+    }
+    return today;
 }
 
 QString cut(const QString &text, qsizetype limit, QStringView ellipsis)

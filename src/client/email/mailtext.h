@@ -74,6 +74,17 @@ struct ForwardSource
 // "512 B", "1.5 KB", "2.0 MB" with the language's decimal mark.
 [[nodiscard]] QString sizeText(qint64 bytes, QStringView language);
 
+// The conversation navigator's buttons for `count` members with `current` shown: every
+// member up to 9, beyond that the first, the last and the current one with up to two
+// neighbours each side (never the first or last again). -1 stands where members are skipped.
+[[nodiscard]] QList<int> navigatorEntries(int count, int current);
+
+// The day a mail is about: the first date written in the subject, else in the body
+// ("3. marts", "March 3, 2025", "3/3/2025", "2025-03-03"; a missing year is this year),
+// else `today`. A date that does not exist, or lies before the first of January two
+// years back, is passed over.
+[[nodiscard]] QDate dayInMail(QStringView subject, QStringView body, QDate today);
+
 // `text` cut to `limit` characters plus "…" (or `ellipsis`) when longer.
 [[nodiscard]] QString cut(const QString &text, qsizetype limit, QStringView ellipsis = u"...");
 

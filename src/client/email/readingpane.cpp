@@ -12,6 +12,7 @@
 #include "i18n/locales.h"
 #include "inboxcontroller.h"
 #include "mailtext.h"
+#include "relationshipview.h"
 #include "toasts.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -111,6 +112,7 @@ ReadingPane::ReadingPane(ReadingPaneDeps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
 {
+    m_calendarDay = new CalendarDay({m_deps.api, m_deps.language, m_deps.today}, this);
     if (InboxController *inbox = m_deps.inbox) {
         connect(inbox, &InboxController::emailShown, this, &ReadingPane::show);
         connect(inbox, &InboxController::emailOpened, this, &ReadingPane::open);
@@ -197,6 +199,29 @@ QVariantList ReadingPane::conversation() const
     return out;
 }
 
+QVariantList ReadingPane::navigator() const
+{
+    QVariantList out;
+    if (m_conversation.size() <= 1)
+        return out;
+    const QVariantList cards = conversation();
+    for (const int index : mail::navigatorEntries(int(m_conversation.size()), m_currentMember)) {
+        if (index < 0) {
+            out.append(QVariantMap{{u"gap"_s, QVariant(true)}});
+            continue;
+        }
+        const QVariantMap card = cards.at(index).toMap();
+        QVariantMap entry;
+        entry.insert(u"gap"_s, false);
+        entry.insert(u"index"_s, index);
+        entry.insert(u"number"_s, index + 1);
+        entry.insert(u"tooltip"_s, QString(card.value(u"sender"_s).toString() + u" - "_s + card.value(u"date"_s).toString()));
+        entry.insert(u"current"_s, index == m_currentMember);
+        out.append(entry);
+    }
+    return out;
+}
+
 QVariantMap ReadingPane::summary() const
 {
     QVariantMap out;
@@ -260,6 +285,7 @@ void ReadingPane::show(const mail::ListEmail &email)
     m_loadingBody = false;
     if (!sameMail) {
         m_conversation.clear();
+        m_currentMember = 0;
         m_conversationThread.clear();
         resetForSelection();
         setMode(u"reading"_s);
@@ -281,12 +307,17 @@ void ReadingPane::open(const mail::ListEmail &email, bool byIdOnly)
     const bool sameMail = m_email && m_email->id == email.id;
     if (!sameConversation) {
         m_conversation.clear();
+        m_currentMember = 0;
         m_conversationThread.clear();
         m_email = email;
         m_loadingBody = true;
         setBody(email);
     } else {
         m_email = email;
+        for (qsizetype i = 0; i < m_conversation.size(); ++i) {
+            if (m_conversation.at(i).id == email.id)
+                m_currentMember = int(i);
+        }
     }
     if (!sameMail) {
         resetForSelection();
@@ -301,7 +332,12 @@ void ReadingPane::open(const mail::ListEmail &email, bool byIdOnly)
     m_replyLoading = true;
     Q_EMIT replyMaterialChanged();
     Q_EMIT emailChanged();
-    Q_EMIT scrollToTop();
+    if (sameConversation) {
+        Q_EMIT bodyChanged();
+        Q_EMIT scrollToMember(m_currentMember);
+    } else {
+        Q_EMIT scrollToTop();
+    }
     QCoro::connect(loadAttachments(email.id, ticket), this, [] {});
     QCoro::connect(countTasks(email.id, ticket), this, [] {});
     QCoro::connect(loadQuickActions(email.id, ticket), this, [] {});
@@ -313,6 +349,7 @@ void ReadingPane::clear()
     ++m_ticket;
     m_email.reset();
     m_conversation.clear();
+    m_currentMember = 0;
     m_memberTexts.clear();
     m_conversationThread.clear();
     m_loadingBody = false;
@@ -508,6 +545,11 @@ QCoro::Task<> ReadingPane::loadConversation(QString id, QString threadId, quint6
         co_return;
     m_conversation = members;
     m_memberTexts = texts;
+    m_currentMember = 0;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (members.at(i).id == id)
+            m_currentMember = int(i);
+    }
     m_conversationThread = threadId;
     m_bodyKind = QLatin1String("conversation");
     Q_EMIT bodyChanged();
@@ -968,7 +1010,27 @@ QCoro::Task<> ReadingPane::settleAllTasks(bool accept)
 void ReadingPane::chooseReplyTarget(const QString &emailId)
 {
     m_replyTargetId = m_replyTargetId == emailId ? QString() : emailId;
+    for (qsizetype i = 0; i < m_conversation.size(); ++i) {
+        if (m_conversation.at(i).id == emailId)
+            m_currentMember = int(i);
+    }
     Q_EMIT bodyChanged();
+}
+
+void ReadingPane::showMember(int index)
+{
+    if (index < 0 || index >= m_conversation.size())
+        return;
+    m_currentMember = index;
+    Q_EMIT bodyChanged();
+    Q_EMIT scrollToMember(index);
+}
+
+void ReadingPane::openCalendarDay()
+{
+    if (!m_email)
+        return;
+    m_calendarDay->showFor(m_email->subject, QStringView(m_bodyText).left(MatchTextLimit));
 }
 
 ReadingPane::ReplyContext ReadingPane::replyContext() const
@@ -1150,11 +1212,19 @@ QCoro::Task<> ReadingPane::forward()
 
 // ---- Relationship ---------------------------------------------------------------------------
 
-void ReadingPane::openRelationship(const QString &address)
+void ReadingPane::openRelationship(const QString &address, const QString &name)
 {
     if (address.isEmpty())
         return;
+    m_relationshipName = name;
     QCoro::connect(loadRelationship(address), this, [] {});
+    Q_EMIT relationshipRequested();
+}
+
+QVariantMap ReadingPane::relationshipView() const
+{
+    return mail::relationshipView(QJsonObject::fromVariantMap(m_relationship), QJsonObject::fromVariantMap(m_customer),
+                                  m_relationshipAddress, m_relationshipName, language());
 }
 
 void ReadingPane::closeRelationship()

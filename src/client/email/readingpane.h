@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "calendarday.h"
 #include "listemail.h"
 #include "mailtext.h"
 #include "replyrules.h"
@@ -30,6 +31,7 @@ struct ReadingPaneDeps
     InboxController *inbox = nullptr;
     std::function<QString()> language;
     std::function<bool()> crmShown;        // deals and customers are part of the product
+    std::function<QDate()> today;          // the calendar day view's "today"; the clock's when unset
 };
 
 // The reading pane: the opened mail completed from the service, its conversation or quoted
@@ -49,6 +51,9 @@ class ReadingPane : public QObject
     Q_PROPERTY(QVariantList parts READ parts NOTIFY bodyChanged)
     Q_PROPERTY(QVariantList conversation READ conversation NOTIFY bodyChanged)
     Q_PROPERTY(QString replyTargetId READ replyTargetId NOTIFY bodyChanged)
+    Q_PROPERTY(int currentMember READ currentMember NOTIFY bodyChanged)
+    Q_PROPERTY(QVariantList navigator READ navigator NOTIFY bodyChanged)
+    Q_PROPERTY(velko::CalendarDay *calendarDay READ calendarDay CONSTANT)
     Q_PROPERTY(QVariantMap summary READ summary NOTIFY bodyChanged)
     Q_PROPERTY(QVariantList attachments READ attachments NOTIFY attachmentsChanged)
     Q_PROPERTY(int suggestedTaskCount READ suggestedTaskCount NOTIFY suggestionsChanged)
@@ -74,6 +79,7 @@ class ReadingPane : public QObject
     Q_PROPERTY(bool relationshipLoading READ relationshipLoading NOTIFY relationshipChanged)
     Q_PROPERTY(QVariantMap relationship READ relationship NOTIFY relationshipChanged)
     Q_PROPERTY(QVariantMap customer READ customer NOTIFY relationshipChanged)
+    Q_PROPERTY(QVariantMap relationshipView READ relationshipView NOTIFY relationshipChanged)
 
 public:
     // The text sent to the match requests: enough to match on, never a whole huge body.
@@ -106,6 +112,12 @@ public:
     [[nodiscard]] QVariantList parts() const { return m_parts; }
     [[nodiscard]] QVariantList conversation() const;
     [[nodiscard]] QString replyTargetId() const { return m_replyTargetId; }
+    // The conversation member last chosen (by opening it, its card or the navigator).
+    [[nodiscard]] int currentMember() const { return m_currentMember; }
+    // The navigator's buttons: {index, number, tooltip, current}, or {gap: true} where
+    // members are skipped.
+    [[nodiscard]] QVariantList navigator() const;
+    [[nodiscard]] CalendarDay *calendarDay() const { return m_calendarDay; }
     [[nodiscard]] QVariantMap summary() const;
     [[nodiscard]] QVariantList attachments() const { return m_attachments; }
     [[nodiscard]] int suggestedTaskCount() const { return m_taskCount; }
@@ -133,6 +145,8 @@ public:
     [[nodiscard]] bool relationshipLoading() const { return m_relationshipLoading; }
     [[nodiscard]] QVariantMap relationship() const { return m_relationship; }
     [[nodiscard]] QVariantMap customer() const { return m_customer; }
+    // The panel's texts and lists, worked out from the record and the customer.
+    [[nodiscard]] QVariantMap relationshipView() const;
 
     // What a reply to the pane's mail answers: the message chosen in the conversation, else
     // the newest member, else the opened mail.
@@ -177,13 +191,18 @@ public:
     Q_INVOKABLE void acceptBooking(const QString &bookingId);
     Q_INVOKABLE void rejectBooking(const QString &bookingId);
     Q_INVOKABLE void chooseReplyTarget(const QString &emailId);
+    // The navigator: the member becomes the current one and the view scrolls to its card.
+    Q_INVOKABLE void showMember(int index);
+    // The calendar day view for the pane's mail.
+    Q_INVOKABLE void openCalendarDay();
 
     Q_INVOKABLE void openForward();
     Q_INVOKABLE void closePanel();
     Q_INVOKABLE void sendForward();
     [[nodiscard]] Q_INVOKABLE QString forwardBodyText() const;
 
-    Q_INVOKABLE void openRelationship(const QString &address);
+    // `name` is the name the caller knows the address by; it titles the panel.
+    Q_INVOKABLE void openRelationship(const QString &address, const QString &name = QString());
     Q_INVOKABLE void closeRelationship();
 
     [[nodiscard]] Q_INVOKABLE QString text(const QString &key) const;
@@ -201,9 +220,13 @@ Q_SIGNALS:
     void modeChanged();
     void forwardChanged();
     void relationshipChanged();
+    // The relationship panel opens (from the pane's header or the reply panel).
+    void relationshipRequested();
     void replyLevelChanged();
     // The view goes back to the top of the pane.
     void scrollToTop();
+    // The view scrolls the conversation to a member's card.
+    void scrollToMember(int index);
 
 private:
     enum class Suggestion { Task, Deal, Booking };
@@ -243,6 +266,8 @@ private:
     QList<QString> m_memberTexts;
     QString m_conversationThread;
     QString m_replyTargetId;
+    int m_currentMember = 0;
+    CalendarDay *m_calendarDay = nullptr;
     QVariantList m_attachments;
     int m_taskCount = 0;
     QVariantList m_tasks;
@@ -266,6 +291,7 @@ private:
     QString m_forwardError;
     bool m_forwardSending = false;
     QString m_relationshipAddress;
+    QString m_relationshipName;
     bool m_relationshipLoading = false;
     QVariantMap m_relationship;
     QVariantMap m_customer;

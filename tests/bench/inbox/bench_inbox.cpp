@@ -160,7 +160,7 @@ struct Harness
         inbox = std::make_unique<InboxController>(InboxDeps{&api, &toasts, &router, &events, [] { return QStringLiteral("da"); },
                                                             [] { return QDateTime::currentDateTime(); }});
         pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, nullptr, inbox.get(), [] { return QStringLiteral("da"); },
-                                                             [] { return false; }});
+                                                             [] { return false; }, {}});
         frame = std::make_unique<MailFrameHost>(nullptr);
         ThemeForeign::instance = &theme;
         LanguageForeign::instance = &language;

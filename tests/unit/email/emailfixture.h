@@ -71,7 +71,7 @@ struct Fixture
         inbox = std::make_unique<InboxController>(InboxDeps{&api, &toasts, &router, &events, [] { return QStringLiteral("da"); },
                                                             [] { return QDateTime(QDate(2024, 3, 14), QTime(12, 0), QTimeZone::utc()); }});
         pane = std::make_unique<ReadingPane>(ReadingPaneDeps{&api, &toasts, &bridge, inbox.get(),
-                                                             [] { return QStringLiteral("da"); }, [] { return true; }});
+                                                             [] { return QStringLiteral("da"); }, [] { return true; }, {}});
         inbox->enter();
         (void)QTest::qWaitFor([this] { return !inbox->isLoading(); });
     }

@@ -1,8 +1,10 @@
 // The reading pane against a scripted service and a host bridge: opening (details, quoted
 // parts, conversation, stale opens), the match requests' capped text, meeting answers,
-// attachments saved through the host, suggestions, forwarding and the relationship.
+// attachments saved through the host, suggestions, forwarding, the relationship, the
+// conversation navigator and the calendar day view.
 
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 #include "emailfixture.h"
 
@@ -224,6 +226,110 @@ private Q_SLOTS:
         QVERIFY(f.lines("DELETE").isEmpty());
         QVERIFY(f.inbox->escape());
         QCOMPARE(f.pane->mode(), "reading");
+    }
+
+    // A long conversation: the navigator follows the opened member, a card click and a jump,
+    // and a jump asks the view to scroll to the card.
+    void navigatorFollowsTheCurrentMember()
+    {
+        Fixture f;
+        QJsonArray members;
+        for (int i = 0; i < 12; ++i) {
+            members.append(QJsonObject{{"id", i == 8 ? QString("1") : QString("m%1").arg(i)}, {"from_name", QString("Afsender %1").arg(i)},
+                                       {"received_at", QDateTime(QDate(2024, 3, 1 + i), QTime(9, 0), QTimeZone::utc()).toString(Qt::ISODate)},
+                                       {"body", QString("Besked %1").arg(i)}});
+        }
+        f.answers.insert("GET /emails/1", FakeAnswer{200, json(QJsonObject{{"id", "1"}, {"thread_id", "t"}, {"body", "Besked 8"}})});
+        f.answers.insert("GET /emails/1/thread", FakeAnswer{200, json(QJsonObject{{"messages", members}})});
+        f.openRow(0);
+        QTRY_COMPARE(f.pane->bodyKind(), "conversation");
+        // Newest first: the opened mail (9 March) is the fourth card.
+        QCOMPARE(f.pane->currentMember(), 3);
+        const auto numbers = [&f] {
+            QStringList out;
+            for (const QVariant &v : f.pane->navigator()) {
+                const QVariantMap entry = v.toMap();
+                out.append(entry.value("gap").toBool() ? QString("…")
+                           : entry.value("number").toString() + (entry.value("current").toBool() ? "*" : ""));
+            }
+            return out.join(' ');
+        };
+        QCOMPARE(numbers(), "1 2 3 4* 5 6 … 12");
+        const QVariantMap first = f.pane->navigator().first().toMap();
+        QCOMPARE(first.value("tooltip").toString(), "Afsender 11 - " + f.pane->conversation().first().toMap().value("date").toString());
+
+        QSignalSpy scrolled(f.pane.get(), &ReadingPane::scrollToMember);
+        f.pane->showMember(11);
+        QCOMPARE(scrolled.size(), 1);
+        QCOMPARE(scrolled.first().first().toInt(), 11);
+        QCOMPARE(numbers(), "1 … 10 11 12*");
+        f.pane->showMember(12); // no such member: nothing moves
+        QCOMPARE(scrolled.size(), 1);
+        f.pane->chooseReplyTarget("m5"); // a card click: 6 March is the seventh card
+        QCOMPARE(numbers(), "1 … 5 6 7* 8 9 … 12");
+    }
+
+    // The calendar day view opens on the day the mail names and lists the primary calendars'
+    // events of that local day.
+    void calendarDayListsThePrimaryCalendarsOfTheMailsDay()
+    {
+        Fixture f;
+        const int year = QDate::currentDate().year();
+        f.answers.insert("GET /emails/1", FakeAnswer{200, json(QJsonObject{
+            {"id", "1"}, {"subject", "Besigtigelse"}, {"body_text", QString("Kan I komme 31. februar eller 7. maj %1 kl. 10?").arg(year)}})});
+        f.answers.insert("GET /calendar/connected", FakeAnswer{200, R"([
+            {"id": "mig@firma.dk", "provider": "outlook", "isPrimary": true},
+            {"id": "helligdage", "provider": "outlook", "isPrimary": false},
+            {"id": "privat@gmail.com", "provider": "gmail", "isPrimary": true}])"});
+        const QDate day(year, 5, 7);
+        const auto at = [&day](int h, int m) { return QDateTime(day, QTime(h, m)).toUTC().toString(Qt::ISODate); };
+        f.answers.insert("GET /calendar/events", FakeAnswer{200, json(QJsonArray{
+            QJsonObject{{"id", "b"}, {"title", "Kundemøde"}, {"start", at(13, 0)}, {"end", at(14, 30)}, {"location", "Vibyvej 41"}},
+            QJsonObject{{"id", "a"}, {"title", "Tidligt møde"}, {"start", at(8, 0)}, {"end", at(9, 0)}},
+            QJsonObject{{"id", "c"}, {"title", "Ferie"}, {"allDay", true}, {"start", day.toString(Qt::ISODate)}}}),
+            "application/json", "OK", 50});
+        f.openRow(0);
+        QTRY_VERIFY(f.pane->bodyText().contains("maj"));
+        CalendarDay *calendar = f.pane->calendarDay();
+        f.pane->openCalendarDay();
+        QVERIFY(calendar->shown());
+        QCOMPARE(calendar->day(), day);
+        const QLocale danish(QLocale::Danish, QLocale::Denmark);
+        for (const QString &part : {danish.dayName(day.dayOfWeek()), QString("7."), QString("maj"), QString::number(year)})
+            QVERIFY2(calendar->title().contains(part), qPrintable(calendar->title()));
+        QVERIFY(calendar->loading());
+        QTRY_VERIFY(!calendar->loading());
+        const QStringList asked = f.lines("/calendar/events");
+        QCOMPARE(asked.size(), 1);
+        const QUrlQuery query(QUrl(asked.first().section(' ', 1)));
+        QCOMPARE(query.queryItemValue("calendar_ids", QUrl::FullyDecoded), "mig@firma.dk,privat@gmail.com");
+        QCOMPARE(QDateTime::fromString(query.queryItemValue("start", QUrl::FullyDecoded), Qt::ISODateWithMs), QDateTime(day, QTime(0, 0)));
+        QCOMPARE(QDateTime::fromString(query.queryItemValue("end", QUrl::FullyDecoded), Qt::ISODateWithMs),
+                 QDateTime(day, QTime(23, 59, 59, 999)));
+        QStringList rows;
+        for (const QVariant &v : calendar->events())
+            rows.append(v.toMap().value("title").toString() + " " + v.toMap().value("time").toString());
+        QCOMPARE(rows, (QStringList{"Ferie Hele dagen", "Tidligt møde 08:00 – 09:00", "Kundemøde 13:00 – 14:30"}));
+
+        // The picker: an answer for a day already left is dropped.
+        calendar->moveDays(1);
+        calendar->setDate(QString("%1-02-30").arg(year)); // no such day: stays
+        QCOMPARE(calendar->day(), day.addDays(1));
+        calendar->setDate(day.addDays(3).toString(Qt::ISODate));
+        QTRY_VERIFY(!calendar->loading());
+        QCOMPARE(calendar->day(), day.addDays(3));
+        QTest::qWait(100);
+        QCOMPARE(f.lines("/calendar/events").size(), 2); // the day passed through never asked
+        QVERIFY(f.lines("/calendar/events").last().contains(QDateTime(day.addDays(3), QTime(0, 0)).toUTC().toString("yyyy-MM-dd")));
+
+        // Without a primary calendar there is nothing to ask for.
+        f.answers.insert("GET /calendar/connected", FakeAnswer{200, R"([{"id": "x", "provider": "gmail", "isPrimary": false}])"});
+        calendar->moveDays(1);
+        QTRY_VERIFY(!calendar->loading());
+        QVERIFY(calendar->events().isEmpty());
+        QCOMPARE(f.lines("/calendar/events").size(), 2);
+        calendar->close();
+        QVERIFY(!calendar->shown());
     }
 
     void relationshipLoadsRecordAndCustomer()

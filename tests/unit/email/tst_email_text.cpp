@@ -1,4 +1,5 @@
-// The inbox's text rules: HTML to text, quoted parts, day labels, forwarding, addresses,
+// The inbox's text rules: HTML to text, quoted parts, day labels, the conversation
+// navigator, the day a mail talks about, the relationship panel's texts, forwarding, addresses,
 // attachment names, thread rows, and the untrusted-markup cleaning with quote collapsing.
 
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include "listemail.h"
 #include "mailhtml.h"
 #include "mailtext.h"
+#include "relationshipview.h"
 
 using namespace velko::mail;
 
@@ -180,6 +182,184 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, label);
         QCOMPARE(dayLabel(received, now, language), label);
+    }
+
+    // The navigator's buttons as the user reads them: member numbers, "…" for skipped ones.
+    void navigator_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("buttons");
+        QTest::newRow("no conversation") << 0 << 0 << "";
+        QTest::newRow("nine: every member") << 9 << 4 << "1 2 3 4 5 6 7 8 9";
+        QTest::newRow("ten, at the first") << 10 << 0 << "1 2 3 … 10";
+        QTest::newRow("ten, at the last") << 10 << 9 << "1 … 8 9 10";
+        QTest::newRow("ten, in the middle") << 10 << 5 << "1 … 4 5 6 7 8 … 10";
+        QTest::newRow("neighbour of the first: nothing skipped before") << 12 << 3 << "1 2 3 4 5 6 … 12";
+        QTest::newRow("second member") << 12 << 1 << "1 2 3 4 … 12";
+        QTest::newRow("second to last") << 12 << 10 << "1 … 9 10 11 12";
+        QTest::newRow("one skipped is still marked") << 12 << 4 << "1 … 3 4 5 6 7 … 12";
+        QTest::newRow("twenty, in the middle") << 20 << 10 << "1 … 9 10 11 12 13 … 20";
+        QTest::newRow("current out of range reads as the last") << 15 << 40 << "1 … 13 14 15";
+    }
+    void navigator()
+    {
+        QFETCH(int, count);
+        QFETCH(int, current);
+        QFETCH(QString, buttons);
+        QStringList shown;
+        for (const int entry : navigatorEntries(count, current))
+            shown.append(entry < 0 ? QStringLiteral("…") : QString::number(entry + 1));
+        QCOMPARE(shown.join(u' '), buttons);
+    }
+
+    // The calendar day view starts on the day a mail talks about; today is 14 March 2025.
+    void dayInMail_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QDate>("day");
+        const QDate today(2025, 3, 14);
+        QTest::newRow("nothing: today") << "Tilbud" << "Hej, ring gerne." << today;
+        QTest::newRow("Danish, no year") << "Møde 3. april" << "" << QDate(2025, 4, 3);
+        QTest::newRow("Danish without full stop, with year") << "" << "Kan vi ses 21 maj 2026?" << QDate(2026, 5, 21);
+        QTest::newRow("Danish without a blank") << "" << "den 5.juni" << QDate(2025, 6, 5);
+        QTest::newRow("Danish, capital month") << "" << "Levering 2. December 2025" << QDate(2025, 12, 2);
+        QTest::newRow("English with year") << "" << "Shall we meet on March 18, 2025?" << QDate(2025, 3, 18);
+        QTest::newRow("English without year") << "" << "see you June 2" << QDate(2025, 6, 2);
+        QTest::newRow("day first with slashes") << "" << "Frist 7/4/2025" << QDate(2025, 4, 7);
+        QTest::newRow("day first with dots") << "" << "Frist 07.04.2025" << QDate(2025, 4, 7);
+        QTest::newRow("day first with dashes") << "" << "Frist 7-4-2025" << QDate(2025, 4, 7);
+        QTest::newRow("year first") << "" << "Dato: 2025-04-09" << QDate(2025, 4, 9);
+        QTest::newRow("subject before body") << "Besøg 2. maj" << "eller 9. maj" << QDate(2025, 5, 2);
+        QTest::newRow("a Danish date wins over an earlier numeric one") << "Faktura 01/02/2025" << "Møde 10. marts"
+                                                                        << QDate(2025, 3, 10);
+        QTest::newRow("31. februar does not exist: next date") << "31. februar" << "3. marts" << QDate(2025, 3, 3);
+        QTest::newRow("30/02 does not exist: today") << "" << "30/02/2025" << today;
+        QTest::newRow("two years back on 1 January is fine") << "" << "1. januar 2023" << QDate(2023, 1, 1);
+        QTest::newRow("older is passed over") << "" << "31. december 2022" << today;
+        QTest::newRow("a too old date falls through to the next kind") << "" << "12. maj 1999, ellers 2025-06-01"
+                                                                      << QDate(2025, 6, 1);
+        QTest::newRow("month names inside words do not count") << "" << "5 majestæter, 12 marts" << QDate(2025, 3, 12);
+        QTest::newRow("digits inside longer numbers do not count") << "" << "Ordre 123/45/20251" << today;
+    }
+    void dayInMail()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
+        QFETCH(QDate, day);
+        QCOMPARE(velko::mail::dayInMail(subject, body, QDate(2025, 3, 14)), day);
+    }
+
+    // The relationship panel: who it is about and the contact data, from the given name, the
+    // record and the customer in that order.
+    void relationshipInfo_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("givenName");
+        QTest::addColumn<QStringList>("shown"); // title, phone, company, first and last contact
+        const QString record = R"({"contact_name": "Jens K.", "contact_company": "Kristensen ApS", "phone": "11 22 33 44",
+            "relationship_type": "client", "communication_stats": {"first_email_date": "2024-01-05T09:00:00Z", "last_email_date": "2024-03-02T09:00:00Z"}})";
+        const QString customer = R"({"name": "Jens Kristensen", "company": "Kristensen Ejendomme", "phone": "",
+            "first_contact_at": "2023-11-20T10:00:00Z", "last_contact_at": null})";
+        QTest::newRow("the given name and the customer's data win")
+            << record << customer << "Jens" << QStringList{"Jens", "11 22 33 44", "Kristensen Ejendomme", "20. nov. 2023", "2. mar. 2024"};
+        QTest::newRow("the record's name, then its company")
+            << record << "{}" << "" << QStringList{"Jens K.", "11 22 33 44", "Kristensen ApS", "5. jan. 2024", "2. mar. 2024"};
+        QTest::newRow("only a customer") << "{}" << customer << ""
+                                         << QStringList{"Jens Kristensen", "Ikke tilgængelig", "Kristensen Ejendomme", "20. nov. 2023", "-"};
+        QTest::newRow("nothing known: the address") << "{}" << "{}" << "  "
+                                                    << QStringList{"jens@k.dk", "Ikke tilgængelig", "Ikke tilgængelig", "-", "-"};
+    }
+    void relationshipInfo()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, customer);
+        QFETCH(QString, givenName);
+        QFETCH(QStringList, shown);
+        const QVariantMap view = relationshipView(json(record.toUtf8().constData()), json(customer.toUtf8().constData()), "jens@k.dk", givenName, "da");
+        const QStringList got{view.value("title").toString(), view.value("phone").toString(), view.value("company").toString(),
+                              view.value("firstContact").toString(), view.value("lastContact").toString()};
+        QCOMPARE(got, shown);
+        QCOMPARE(view.value("subtitle").toString(), "jens@k.dk");
+    }
+
+    void relationshipRecord()
+    {
+        const QJsonObject record = json(R"({
+            "relationship_type": "vendor", "relationship_subtype": "key_account", "contact_company": "Bygma",
+            "contact_title": "Salgschef", "relationship_strength": 0.734, "sentiment_score": 0.25, "sentiment_trend": "improving",
+            "communication_stats": {"total_emails_sent": 4, "total_emails_received": 9, "avg_emails_per_month": 2.25,
+                                    "communication_gap_days": 12, "who_initiates_more": "them"},
+            "last_interaction_summary": "Tilbud på tag", "last_interaction_direction": "outbound",
+            "last_interaction_date": "2024-03-02T09:00:00Z",
+            "shared_topics": [{"topic": "tag", "frequency": 3}, {"topic": "vinduer", "frequency": 1}, {"topic": "a"},
+                              {"topic": "b"}, {"topic": "c"}, {"topic": "sjette"}],
+            "known_colleagues": [{"name": "Eva"}, {"email": "ole@bygma.dk"}],
+            "contact_facts": [{"fact_text": "Foretrækker telefon"}, {"subject": "Jens", "predicate": "works_at", "object_entity": "Bygma"}],
+            "episodic_summary": {"total_interactions": 5, "accepted_unchanged": 2, "acceptance_rate": 0.4,
+                                 "most_used_tools": ["faq_lookup", "calendar"],
+                                 "latest": [{"email_subject": "Re: Tag", "similarity_score": 0.91}, {"email_subject": "2"},
+                                            {"email_subject": "3"}, {"email_subject": "4"}]},
+            "matching_rules": [{"rule": "Svar altid på dansk"}, {"when": "faktura"}]})");
+        const QVariantMap view = relationshipView(record, {}, "jens@bygma.dk", {}, "da");
+        QVERIFY(view.value("known").toBool());
+        QCOMPARE(view.value("typeLabel").toString(), "Leverandør");
+        QCOMPARE(view.value("typeIcon").toString(), "building");
+        QCOMPARE(view.value("subtype").toString(), "key account");
+        QCOMPARE(view.value("role").toString(), "Bygma — Salgschef");
+        QCOMPARE(view.value("strength").toString(), "73 %");
+        QCOMPARE(view.value("sentiment").toString(), "+0,3");
+        QCOMPARE(view.value("trend").toString(), "Forbedres");
+        QCOMPARE(view.value("sent").toInt(), 4);
+        QCOMPARE(view.value("received").toInt(), 9);
+        QCOMPARE(view.value("perMonth").toString(), "2,3");
+        QCOMPARE(view.value("gapDays").toInt(), 12);
+        QCOMPARE(view.value("initiator").toString(), "De tager oftest initiativet");
+        QCOMPARE(view.value("lastDirection").toString(), "Udgående");
+        QCOMPARE(view.value("topics").toStringList(), (QStringList{"tag 3x", "vinduer", "a", "b", "c"}));
+        QCOMPARE(view.value("colleagues").toStringList(), (QStringList{"Eva", "ole@bygma.dk"}));
+        QCOMPARE(view.value("facts").toStringList(), (QStringList{"Foretrækker telefon", "Jens works at Bygma"}));
+        QCOMPARE(view.value("acceptanceRate").toString(), "40 %");
+        QCOMPARE(view.value("tools").toString(), "faq lookup, calendar");
+        const QVariantList latest = view.value("latest").toList();
+        QCOMPARE(latest.size(), 3);
+        QCOMPARE(latest.first().toMap().value("similarity").toString(), "91 %");
+        QCOMPARE(view.value("rules").toStringList(), (QStringList{"Svar altid på dansk", R"({"when":"faktura"})"}));
+
+        // No interactions: the episodic part has its empty text only; an unknown type reads so.
+        const QVariantMap bare = relationshipView(json(R"({"relationship_type": "robotic", "episodic_summary": {"total_interactions": 0}})"),
+                                                  {}, "x@y.dk", {}, "en");
+        QCOMPARE(bare.value("typeLabel").toString(), "Unknown");
+        QCOMPARE(bare.value("interactions").toInt(), 0);
+        QVERIFY(!bare.contains("acceptanceRate"));
+        QCOMPARE(bare.value("trend").toString(), "Stable");
+        QCOMPARE(bare.value("initiator").toString(), "You usually reach out first");
+        // A failed or empty record is no relationship at all.
+        QVERIFY(!relationshipView({}, {}, "x@y.dk", {}, "da").value("known").toBool());
+    }
+
+    void relationshipSentiment_data()
+    {
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("0.3 is good") << 0.3 << "+0.3" << "success";
+        QTest::newRow("just under") << 0.29 << "+0.3" << "warning"; // rounds for show, not for colour
+        QTest::newRow("zero has no sign") << 0.0 << "0.0" << "warning";
+        QTest::newRow("-0.3 is still amber") << -0.3 << "-0.3" << "warning";
+        QTest::newRow("below is red") << -0.31 << "-0.3" << "danger";
+    }
+    void relationshipSentiment()
+    {
+        QFETCH(double, score);
+        QFETCH(QString, text);
+        QFETCH(QString, tone);
+        QJsonObject record{{"relationship_type", "client"}, {"sentiment_score", score}};
+        const QVariantMap view = relationshipView(record, {}, "x@y.dk", {}, "en");
+        QCOMPARE(view.value("sentiment").toString(), text);
+        QCOMPARE(view.value("sentimentTone").toString(), tone);
     }
 
     void forwarding_data()

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
         QTest::newRow("industry labels") << "industries" << 22;
         QTest::newRow("draft statuses, tool badges, clarifying questions, reply panel") << "draft" << 94;
-        QTest::newRow("inbox list and reading pane") << "inbox" << 172;
+        QTest::newRow("inbox list and reading pane") << "inbox" << 218;
     }
     void shippedDictionarySizes()
     {

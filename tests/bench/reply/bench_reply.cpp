@@ -104,7 +104,7 @@ void firstTokenAgainstTheService()
         });
         clock.start();
         panel.generateAuto();
-        QTest::qWaitFor([&] { return !panel.generating() && panel.hasText(); }, 10000);
+        (void)QTest::qWaitFor([&] { return !panel.generating() && panel.hasText(); }, 10000);
         QTest::qWait(50);
         const double done = clock.nsecsElapsed() / 1e6;
         QObject::disconnect(connection);
@@ -162,7 +162,7 @@ void streamingInProcess()
         QElapsedTimer clock;
         clock.start();
         panel.generateAuto();
-        QTest::qWaitFor([&] { return !panel.generating() && panel.hasText(); }, 30000);
+        (void)QTest::qWaitFor([&] { return !panel.generating() && panel.hasText(); }, 30000);
         const double ms = clock.nsecsElapsed() / 1e6;
         std::printf("  in-process, 2 000 tokens at once: %.1f ms in all, %.3f ms per token (%lld characters)\n", ms,
                     ms / 2000, static_cast<long long>(panel.text().size()));
@@ -194,7 +194,7 @@ void streamingInProcess()
         panel.generateAuto();
         tickClock.start();
         ticker.start();
-        QTest::qWaitFor([&] { return !panel.generating() && panel.hasText(); }, 60000);
+        (void)QTest::qWaitFor([&] { return !panel.generating() && panel.hasText(); }, 60000);
         ticker.stop();
         QObject::disconnect(before);
         QObject::disconnect(after);

@@ -283,7 +283,7 @@ QCoro::Task<> Client::signOut()
     // Nothing of this account may show for the next one; a reply in its undo window stays a
     // saved draft instead of leaving after the user signed out.
     m_notifications->clear();
-    m_draftPanel->close();
+    m_draftPanel->forgetAccount();
     m_pendingSends->cancelAll();
     SyncStatusManager *status = m_syncStatus.get();
     co_await m_session->signOut([status] { status->reset(); });

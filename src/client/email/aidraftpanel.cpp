@@ -321,6 +321,32 @@ void AIDraftPanel::close()
         m_deps.pane->finishReply(false);
 }
 
+void AIDraftPanel::forgetAccount()
+{
+    close();
+    m_kept.clear();
+    m_emailId.clear();
+    m_history.reset(QString());
+    m_notes.clear();
+    m_notesGenerated = false;
+    m_draftId.clear();
+    m_generatedText.clear();
+    m_tools.clear();
+    m_uploads->clear();
+    m_globalStyles.clear();
+    m_personalStyles.clear();
+    m_style = u"default"_s;
+    m_stylesLoaded = false;
+    m_userName.clear();
+    m_userEmail.clear();
+    m_profileLoaded = false;
+    m_replyLanguage = u"auto"_s;
+    Q_EMIT stylesChanged();
+    Q_EMIT replyLanguageChanged();
+    Q_EMIT notesChanged();
+    Q_EMIT stateChanged();
+}
+
 void AIDraftPanel::keepCurrent()
 {
     if (m_emailId.isEmpty())

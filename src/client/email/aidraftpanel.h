@@ -148,6 +148,8 @@ public:
     // "Kladde klar": opens the pending draft of the pane's mail with its stored text.
     Q_INVOKABLE void openPendingDraft();
     Q_INVOKABLE void close();
+    // Signing out: nothing of this account's replies, styles or profile stays for the next.
+    void forgetAccount();
 
     Q_INVOKABLE void generateAuto();
     Q_INVOKABLE void retry();

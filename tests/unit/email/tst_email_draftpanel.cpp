@@ -205,6 +205,27 @@ private Q_SLOTS:
         QVERIFY(f.panel->history()->canUndo());
     }
 
+    void signingOutForgetsTheAccountsReplies()
+    {
+        PanelFixture f;
+        f.openMail(0);
+        f.panel->openPanel({{"mode", "ai"}});
+        QVERIFY(f.waitForDraft());
+        f.panel->typed("Fortroligt svar");
+        f.panel->forgetAccount();
+        QVERIFY(!f.panel->isOpen());
+        QCOMPARE(f.panel->style(), QString("default"));
+        // The next account opening the same mail id finds nothing of the last one's.
+        f.answers.insert("GET /auth/profile", FakeAnswer{200, json(QJsonObject{{"name", "Anden"}})});
+        f.panel->openPanel({{"mode", "manual"}});
+        QVERIFY(!f.panel->hasText());
+        f.panel->close();
+        f.network.requests.clear();
+        f.panel->openPanel({{"mode", "ai"}});
+        QVERIFY(f.waitForDraft());
+        QCOMPARE(f.body("generate-draft-stream").value("context").toObject().value("user_name").toString(), QString("Anden"));
+    }
+
     void sendWaitsForUploads()
     {
         PanelFixture f;

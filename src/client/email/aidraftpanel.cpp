@@ -938,6 +938,7 @@ void AIDraftPanel::generateCalendar()
 
 void AIDraftPanel::switchToNotes()
 {
+    ++m_generation;
     abortGeneration();
     m_generating = false;
     m_error.clear();
@@ -955,6 +956,9 @@ void AIDraftPanel::generateFromNotes()
     setMode(u"notes"_s);
     ++m_analysisId;
     const quint64 analysisId = m_analysisId;
+    ++m_generation;
+    abortGeneration();
+    m_generating = false;
     m_analysis = u"analyzing"_s;
     m_progress.reset();
     m_progress.addStatus(u"gathering_context"_s);
@@ -971,6 +975,7 @@ void AIDraftPanel::generateFromNotes()
 
 void AIDraftPanel::editNotes()
 {
+    ++m_generation;
     abortGeneration();
     m_generating = false;
     // The written reply stays one undo away.
@@ -986,6 +991,8 @@ void AIDraftPanel::analyzeThen(const QString &action, const QString &label, std:
 {
     ++m_analysisId;
     const quint64 analysisId = m_analysisId;
+    // A generation still running is over: its end must not clear the analysis steps.
+    ++m_generation;
     abortGeneration();
     m_generating = false;
     m_error.clear();

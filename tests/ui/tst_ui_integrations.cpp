@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "themedscene.h"
 #include "api.h"
 #include "awaittask.h"
 #include "bridge/bridge.h"
@@ -252,19 +253,12 @@ class TestUiIntegrations : public QObject
 {
     Q_OBJECT
 
-    LocalStore m_plain{u":memory:"_s};
-    SecureStore m_secure{std::make_unique<MemorySecretBackend>()};
-    SystemTheme m_system;
-    std::unique_ptr<ThemeManager> m_theme;
-    i18n::DictionaryTranslator m_translator;
+    test::ThemedScene m_scene;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_theme = std::make_unique<ThemeManager>(PreferencesContext{&m_plain, &m_secure, nullptr, nullptr}, &m_system);
-        ThemeForeign::instance = m_theme.get();
-        m_translator.setLanguage(u"da"_s);
-        QCoreApplication::installTranslator(&m_translator);
+        m_scene.install();
     }
 
     void screenDialogsAndProgress_data()
@@ -279,7 +273,7 @@ private Q_SLOTS:
     void screenDialogsAndProgress()
     {
         QFETCH(QString, theme);
-        m_theme->setTheme(theme);
+        m_scene.theme->setTheme(theme);
         Fixture f;
         f.script[u"POST /api/oauth/imap/test"_s] = {FakeAnswer{200, R"({"success": true})"}};
         f.script[u"POST /api/integrations/11/full-sync"_s] = {FakeAnswer{200, R"({"status": "queued"})"}};
@@ -351,7 +345,7 @@ private Q_SLOTS:
     // A failure the follower gives up on shows in the dialog with the failed steps hidden.
     void progressFailure()
     {
-        m_theme->setTheme(u"light"_s);
+        m_scene.theme->setTheme(u"light"_s);
         Fixture f;
         f.script[u"POST /api/integrations/11/full-sync"_s] = {FakeAnswer{200, "{}"}};
         f.script[u"GET /api/integrations/11/sync-progress"_s] = {
@@ -371,7 +365,7 @@ private Q_SLOTS:
     void summaryCardAndReview()
     {
         QFETCH(QString, theme);
-        m_theme->setTheme(theme);
+        m_scene.theme->setTheme(theme);
         Fixture f;
         f.script[u"GET /api/integrations"_s] = {FakeAnswer{200, R"({"connected": [{"id": 11, "type": "outlook"}]})"}};
         f.script[u"GET /api/integrations/sync-history/31/entities"_s] = {FakeAnswer{200, R"({"entities": [

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "themedscene.h"
 #include "api.h"
 #include "bridge/bridge.h"
 #include "fakenetwork.h"
@@ -168,21 +169,14 @@ class TestUiSignIn : public QObject
 {
     Q_OBJECT
 
-    LocalStore m_plain{u":memory:"_s};
-    SecureStore m_secure{std::make_unique<MemorySecretBackend>()};
-    SystemTheme m_system;
-    std::unique_ptr<ThemeManager> m_theme;
-    i18n::DictionaryTranslator m_translator;
+    test::ThemedScene m_scene;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_theme = std::make_unique<ThemeManager>(PreferencesContext{&m_plain, &m_secure, nullptr, nullptr}, &m_system);
-        ThemeForeign::instance = m_theme.get();
-        m_translator.setLanguage(u"da"_s);
-        QCoreApplication::installTranslator(&m_translator);
+        m_scene.install();
     }
-    void init() { m_theme->setTheme(u"light"_s); }
+    void init() { m_scene.theme->setTheme(u"light"_s); }
 
     void screenshots_data()
     {
@@ -193,7 +187,7 @@ private Q_SLOTS:
     void screenshots()
     {
         QFETCH(QString, theme);
-        m_theme->setTheme(theme);
+        m_scene.theme->setTheme(theme);
         Fixture fixture;
         QVERIFY(fixture.loaded());
         QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
@@ -387,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
         QCOMPARE(fixture.item("themeButton")->property("text").toString(), u"Skift til mørkt tema"_s);
         fixture.click("themeButton");
-        QCOMPARE(m_theme->theme(), u"dark"_s);
+        QCOMPARE(m_scene.theme->theme(), u"dark"_s);
         QCOMPARE(fixture.item("themeButton")->property("text").toString(), u"Skift til system tema"_s);
 
         fixture.click("languageButton");

@@ -533,6 +533,7 @@ Rectangle {
             Item { visible: panel.width <= 560; Layout.fillWidth: true }
             IconButton {
                 objectName: "discardDraft"
+                visible: !panel.manualMode
                 iconName: "trash"
                 enabled: !AIDraftPanel.generating && !AIDraftPanel.busy
                 ToolTip.text: panel.tr("delete_draft")

@@ -167,6 +167,13 @@ void InboxController::leave()
     ++m_listGeneration; // answers still out are dropped
     ++m_searchGeneration;
     m_loading = m_loadingMore = m_searching = false;
+    // The reading pane empties when the screen goes; a selection kept without it would come
+    // back as a highlighted row beside an empty pane.
+    if (m_selected) {
+        m_selected.reset();
+        m_model.setSelectedId({});
+        Q_EMIT selectionChanged();
+    }
     Q_EMIT busyChanged();
     Q_EMIT activeChanged();
 }

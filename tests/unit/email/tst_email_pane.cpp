@@ -228,6 +228,20 @@ private Q_SLOTS:
         QCOMPARE(f.pane->mode(), "reading");
     }
 
+    // Leaving the inbox empties the pane; coming back shows a mail beside the highlighted row,
+    // never an empty pane.
+    void returningToTheInboxShowsAMailAgain()
+    {
+        Fixture f;
+        QTRY_VERIFY(f.pane->hasEmail());
+        f.inbox->leave();
+        QVERIFY(!f.pane->hasEmail());
+        QVERIFY(f.inbox->selectedId().isEmpty());
+        f.inbox->enter();
+        QTRY_VERIFY(f.pane->hasEmail());
+        QCOMPARE(f.inbox->selectedId(), f.pane->current()->id);
+    }
+
     // A long conversation: the navigator follows the opened member, a card click and a jump,
     // and a jump asks the view to scroll to the card.
     void navigatorFollowsTheCurrentMember()

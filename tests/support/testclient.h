@@ -4,6 +4,7 @@
 // `apiBase`: for UI tests and benchmarks. Secrets live in memory.
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -18,6 +19,9 @@
 #include "signincontroller.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
+
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <unistd.h>
 
 namespace velko::test {
 
@@ -102,3 +106,16 @@ struct App
 };
 
 } // namespace velko::test
+
+// main() of a whole-client test whose screens show mail: the web engine starts before the
+// application, and only tests (which run as root here) may turn its sandbox off.
+#define VELKO_CLIENT_TEST_MAIN(TestClass)                                                     \
+    int main(int argc, char **argv)                                                           \
+    {                                                                                         \
+        if (::geteuid() == 0)                                                                 \
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                      \
+        QtWebEngineQuick::initialize();                                                       \
+        QGuiApplication app(argc, argv);                                                      \
+        TestClass test;                                                                       \
+        return QTest::qExec(&test, argc, argv);                                               \
+    }

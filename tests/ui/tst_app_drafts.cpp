@@ -265,15 +265,6 @@ private:
     test::TestService m_service;
 };
 
-int main(int argc, char **argv)
-{
-    // Tests run as root here; only they may turn the web engine's sandbox off.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
-    TestAppDrafts test;
-    return QTest::qExec(&test, argc, argv);
-}
+VELKO_CLIENT_TEST_MAIN(TestAppDrafts)
 
 #include "tst_app_drafts.moc"

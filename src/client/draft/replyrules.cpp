@@ -93,13 +93,28 @@ QString notesWithAnswers(const QString &notes, const QString &answerLines)
     return trimmed + u"\n\nYderliger info:\n"_s + answerLines;
 }
 
-QVariantList furtherQuickActions(const QVariantList &quickActions, const QuickActionScores &scores)
+bool offersCalendar(const QVariantList &quickActions)
 {
-    static const QStringList covered{u"__auto__"_s, u"faq_response"_s, u"faq"_s, u"schedule"_s, u"booking"_s,
-                                     u"knowledge_response"_s, u"knowledge"_s, u"website_response"_s, u"website"_s,
-                                     u"notes_reply"_s};
+    return std::any_of(quickActions.cbegin(), quickActions.cend(), [](const QVariant &value) {
+        const QVariantMap a = value.toMap();
+        const QString action = a.value(u"action"_s).toString();
+        return action == u"schedule"_s || action == u"booking"_s || a.value(u"icon"_s) == u"calendar"_s;
+    });
+}
+
+bool coveredByFixedEntries(const QVariantMap &quickAction, bool crmShown)
+{
+    static const QStringList covered{u"faq_response"_s, u"faq"_s, u"schedule"_s, u"booking"_s, u"knowledge_response"_s,
+                                     u"knowledge"_s, u"website_response"_s, u"website"_s, u"notes_reply"_s};
     static const QStringList coveredIcons{u"book-open"_s, u"calendar"_s, u"file-text"_s, u"globe"_s};
     static const QStringList crmActions{u"deal"_s, u"deal_info"_s, u"customer"_s, u"customer_info"_s};
+    const QString action = quickAction.value(u"action"_s).toString();
+    return covered.contains(action) || coveredIcons.contains(quickAction.value(u"icon"_s).toString())
+           || quickAction.value(u"faq_tool_used"_s).toBool() || (!crmShown && crmActions.contains(action));
+}
+
+QVariantList furtherQuickActions(const QVariantList &quickActions, const QuickActionScores &scores)
+{
     static const QStringList toolOrder{u"faq_response"_s, u"faq"_s, u"schedule_meeting_response"_s, u"schedule"_s,
                                        u"booking"_s, u"knowledge_response"_s, u"knowledge"_s, u"document_search"_s,
                                        u"website_response"_s, u"website"_s, u"website_info"_s};
@@ -116,8 +131,7 @@ QVariantList furtherQuickActions(const QVariantList &quickActions, const QuickAc
     for (const QVariant &value : quickActions) {
         const QVariantMap a = value.toMap();
         const QString action = a.value(u"action"_s).toString();
-        if (action.isEmpty() || covered.contains(action) || coveredIcons.contains(a.value(u"icon"_s).toString())
-            || a.value(u"faq_tool_used"_s).toBool() || (!scores.crmShown && crmActions.contains(action)))
+        if (action.isEmpty() || action == u"__auto__"_s || coveredByFixedEntries(a, scores.crmShown))
             continue;
         Item item;
         item.entry = QVariantMap{{u"action"_s, action},

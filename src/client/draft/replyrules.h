@@ -49,6 +49,12 @@ struct ClarifyingAnswer
 // Notes followed by the answers under "Yderliger info:" (the notes alone without answers).
 [[nodiscard]] QString notesWithAnswers(const QString &notes, const QString &answerLines);
 
+// Whether some quick action asks for a meeting: the "Kalender" entry then shows.
+[[nodiscard]] bool offersCalendar(const QVariantList &quickActions);
+// Whether a quick action is already served by a fixed entry of the reply bar (FAQ, calendar,
+// knowledge, website, notes) or belongs to the hidden CRM features.
+[[nodiscard]] bool coveredByFixedEntries(const QVariantMap &quickAction, bool crmShown);
+
 // The "further" quick actions of the panel's suggestion row: the ones the fixed entries do
 // not cover, tools first in their fixed order (ties by match score, tools under 0.3
 // dropped), then plain suggestions as they came, notes actions last; at most six. Each entry

@@ -1266,19 +1266,13 @@ QVariantMap AIDraftPanel::suggestions() const
     out.insert(u"faq"_s, shortened(m_deps.pane->faqMatches(), stringOf(m_chosenFaq, u"id"_s)));
     out.insert(u"knowledge"_s, shortened(m_deps.pane->knowledgeMatches(), stringOf(m_chosenKnowledge, u"id"_s)));
     out.insert(u"website"_s, shortened(m_deps.pane->websiteMatches(), stringOf(m_chosenWebsite, u"id"_s)));
-    bool calendar = false;
     double bestFaq = 0;
     double bestKnowledge = 0;
-    for (const QVariant &v : m_deps.pane->quickActions()) {
-        const QVariantMap a = v.toMap();
-        const QString action = a.value(u"action"_s).toString();
-        calendar = calendar || action == u"schedule"_s || action == u"booking"_s || a.value(u"icon"_s) == u"calendar"_s;
-    }
     for (const QVariant &v : m_deps.pane->faqMatches())
         bestFaq = std::max(bestFaq, v.toMap().value(u"match_score"_s).toDouble());
     for (const QVariant &v : m_deps.pane->knowledgeMatches())
         bestKnowledge = std::max(bestKnowledge, v.toMap().value(u"match_score"_s).toDouble());
-    out.insert(u"calendar"_s, calendar);
+    out.insert(u"calendar"_s, draft::offersCalendar(m_deps.pane->quickActions()));
     const bool crm = !m_deps.crmShown || m_deps.crmShown();
     out.insert(u"actions"_s, draft::furtherQuickActions(m_deps.pane->quickActions(), {bestFaq, bestKnowledge, crm}));
     return out;

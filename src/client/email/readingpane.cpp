@@ -613,29 +613,18 @@ QVariantList ReadingPane::replyEntries() const
     out.append(entry(u"notes"_s, u"fromNotes"_s, u"pencil-square"_s, u"neutral"_s));
     if (!m_faqMatches.isEmpty())
         out.append(entry(u"faq"_s, u"faq"_s, u"book"_s, u"purple"_s, int(m_faqMatches.size())));
-    bool calendar = false;
-    for (const QVariant &value : m_quickActions) {
-        const QVariantMap a = value.toMap();
-        const QString action = a.value(u"action"_s).toString();
-        calendar = calendar || action == u"schedule"_s || action == u"booking"_s || a.value(u"icon"_s) == u"calendar"_s;
-    }
-    if (calendar)
+    if (draft::offersCalendar(m_quickActions))
         out.append(entry(u"calendar"_s, u"calendar"_s, u"calendar"_s, u"orange"_s));
     if (!m_knowledgeMatches.isEmpty())
         out.append(entry(u"knowledge"_s, u"knowledge"_s, u"book"_s, u"teal"_s, int(m_knowledgeMatches.size())));
     if (!m_websiteMatches.isEmpty())
         out.append(entry(u"website"_s, u"website"_s, u"globe"_s, u"rose"_s, int(m_websiteMatches.size())));
-    static const QStringList covered{u"faq_response"_s, u"faq"_s, u"schedule"_s, u"booking"_s, u"knowledge_response"_s,
-                                     u"knowledge"_s, u"website_response"_s, u"website"_s, u"notes_reply"_s};
-    static const QStringList coveredIcons{u"book-open"_s, u"calendar"_s, u"file-text"_s, u"globe"_s};
-    static const QStringList crmActions{u"deal"_s, u"deal_info"_s, u"customer"_s, u"customer_info"_s};
     const bool crm = m_deps.crmShown && m_deps.crmShown();
     int others = 0;
     for (const QVariant &value : m_quickActions) {
         const QVariantMap a = value.toMap();
         const QString action = a.value(u"action"_s).toString();
-        if (covered.contains(action) || coveredIcons.contains(a.value(u"icon"_s).toString())
-            || a.value(u"faq_tool_used"_s).toBool() || (!crm && crmActions.contains(action)))
+        if (draft::coveredByFixedEntries(a, crm))
             continue;
         if (++others > 6)
             break;

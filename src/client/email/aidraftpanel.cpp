@@ -780,7 +780,8 @@ QCoro::Task<> AIDraftPanel::runGeneration(Kind kind, QJsonObject extra, QString 
             m_notesGenerated = true;
             Q_EMIT notesChanged();
         }
-        // Kept as specified, but the user sees that the end is missing and can try again.
+        // A stream that broke off keeps the text it brought; the user sees that the end is
+        // missing and can try again.
         m_interrupted = result.interrupted;
     } else {
         m_generating = false;

@@ -45,6 +45,18 @@ constexpr qsizetype PreviewLength = 100;
 
 } // namespace
 
+QList<ListEmail> readEmails(const QJsonValue &answer, bool withSource)
+{
+    QList<ListEmail> out;
+    if (!answer.isArray())
+        return out;
+    const QJsonArray items = answer.toArray();
+    out.reserve(items.size());
+    for (const QJsonValue &item : items)
+        out.append(ListEmail::fromJson(item.toObject(), withSource));
+    return out;
+}
+
 QString idOf(const QJsonValue &value)
 {
     if (value.isString())

@@ -68,6 +68,10 @@ struct ListEmail
     void updatePreview();
 };
 
+// The mails of a GET /emails answer; anything but an array (an error object with status
+// 200) is an empty page.
+[[nodiscard]] QList<ListEmail> readEmails(const QJsonValue &answer, bool withSource);
+
 // Ids arrive as text or numbers; both read as text.
 [[nodiscard]] QString idOf(const QJsonValue &value);
 [[nodiscard]] QDateTime dateOf(const QJsonValue &value);

@@ -78,6 +78,17 @@ inline QString fromJsonId(const QJsonValue &value)
 
 } // namespace transportdetail
 
+// Those who ask for a renewal while one runs wait on this. It lives as long as one of them
+// does, not as long as the client: a client that goes away mid-renewal still wakes them
+// (a signal of the client itself would be dropped with it and leave them waiting).
+class RenewalWaiters final : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void finished(const QString &token);
+};
+
 // One attempt's outcome. status 0: no answer came (the request could not be sent, or the
 // connection broke before a status line).
 struct ApiClient::Answer

@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "responsebody.h"
 #include "storage/localstore.h"
@@ -75,19 +76,37 @@ QCoro::Task<ApiResult> ApiClient::endSession(QString startToken)
     co_return ApiResult::fail(u"Invalid token"_s, ApiResult::Failure::Unauthorized);
 }
 
+namespace {
+
+// The renewal each client runs, for those who ask while it runs (one client, one entry).
+QHash<const ApiClient *, std::shared_ptr<RenewalWaiters>> &runningRenewals()
+{
+    static QHash<const ApiClient *, std::shared_ptr<RenewalWaiters>> renewals;
+    return renewals;
+}
+
+} // namespace
+
 QCoro::Task<QString> ApiClient::refreshAccessToken()
 {
-    if (m_refreshInFlight) {
-        const QString shared = co_await qCoro(this, &ApiClient::refreshFinished);
+    if (m_refreshInFlight && runningRenewals().contains(this)) {
+        const std::shared_ptr<RenewalWaiters> waiters = runningRenewals().value(this);
+        const QString shared = co_await qCoro(waiters.get(), &RenewalWaiters::finished);
         co_return shared;
     }
     m_refreshInFlight = true;
+    // Deleted later: the last waiter lets go of it while its signal is being delivered.
+    const std::shared_ptr<RenewalWaiters> waiters(new RenewalWaiters, [](RenewalWaiters *w) { w->deleteLater(); });
+    runningRenewals().insert(this, waiters);
     const QPointer<ApiClient> self(this);
+    const ApiClient *key = this;
     const QString token = co_await runRefresh();
-    if (!self)
-        co_return token;
-    m_refreshInFlight = false;
-    Q_EMIT refreshFinished(token);
+    runningRenewals().remove(key);
+    if (self) {
+        m_refreshInFlight = false;
+        Q_EMIT refreshFinished(token);
+    }
+    Q_EMIT waiters->finished(token);
     co_return token;
 }
 

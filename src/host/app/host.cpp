@@ -135,7 +135,7 @@ std::optional<QString> Host::start()
     window->setMinimumSize(mainMinimumSize + QSize(0, window->menuBar()->sizeHint().height()));
     flipTitleBarAppearance();
     if (m_receiver) {
-        connectReceiver();
+        connectReceiver(true);
         m_receiver->listen();
     }
 
@@ -171,7 +171,8 @@ bool Host::ensureReceiving()
         return true;
     if (!m_receiver) {
         m_receiver = std::make_unique<DeepLinkReceiver>(socketPath());
-        connectReceiver();
+        // Only for the sign-in's callback: this instance has no window to bring forward.
+        connectReceiver(false);
     }
     return m_receiver->listen();
 }
@@ -181,11 +182,12 @@ QString Host::socketPath() const
     return m_options.deepLinkSocket.isEmpty() ? DeepLinkReceiver::defaultSocketPath() : m_options.deepLinkSocket;
 }
 
-void Host::connectReceiver()
+void Host::connectReceiver(bool raiseOnHandOver)
 {
     connect(m_receiver.get(), &DeepLinkReceiver::notification, m_forwarder.get(), &DeepLinkForwarder::forward);
     // Another launch of the app: this instance is the one the user wanted to see.
-    connect(m_receiver.get(), &DeepLinkReceiver::handedOver, this, [this] { raiseMainWindow(); });
+    if (raiseOnHandOver)
+        connect(m_receiver.get(), &DeepLinkReceiver::handedOver, this, [this] { raiseMainWindow(); });
 }
 
 void Host::raiseMainWindow()

@@ -83,7 +83,7 @@ private:
     // needs its callback. False when another instance receives them.
     bool ensureReceiving();
     [[nodiscard]] QString socketPath() const;
-    void connectReceiver();
+    void connectReceiver(bool raiseOnHandOver);
 
     HostOptions m_options;
     bool m_quitting = false;

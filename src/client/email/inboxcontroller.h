@@ -111,6 +111,12 @@ public:
     [[nodiscard]] QString searchBanner() const;
     [[nodiscard]] QVariantList searchEntries() const;
     [[nodiscard]] QStringList recentSearches() const { return m_recent; }
+    // Signed out: the searches were the account's.
+    void forgetSearches()
+    {
+        m_recent.clear();
+        Q_EMIT searchChanged();
+    }
     [[nodiscard]] QVariantList folders() const { return m_folders; }
     [[nodiscard]] QVariantList mailboxes() const { return m_mailboxes; }
     [[nodiscard]] bool foldersLoading() const { return m_foldersLoading; }

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "app/host.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "testhost.h"
 
 using namespace velko;

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "deeplinks/deeplinks.h"
 #include "deeplinks/socketplace.h"
 #include "log/hostlog.h"

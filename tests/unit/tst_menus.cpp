@@ -10,7 +10,7 @@
 
 #include "app/host.h"
 #include "app/scenewindow.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "menus/menus.h"
 #include "testhost.h"
 

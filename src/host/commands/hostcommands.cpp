@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "../bridge/bridge.h"
+#include "bridge.h"
 #include "../log/hostlog.h"
 #include "../menus/menus.h"
 #include "../platform/platform.h"

@@ -6,7 +6,7 @@
 #include <QPointer>
 
 
-#include "../bridge/bridge.h"
+#include "bridge.h"
 #include "../log/hostlog.h"
 #include "socketplace.h"
 

@@ -176,15 +176,16 @@ private Q_SLOTS:
         QVERIFY(state.size() >= 22);
 
         const QString forged = QStringLiteral("token=FORGED&tenant_id=66&user_id=66");
-        for (const QString &address : {QStringLiteral("velko://evil/x?") + forged + QStringLiteral("&state=") + state,
-                                       QStringLiteral("velko://oauth-callback/microsoft?") + forged,
-                                       QStringLiteral("velko://oauth-callback/microsoft?") + forged + QStringLiteral("&state=x") + state}) {
+        const QStringList forgeries{QString(QStringLiteral("velko://evil/x?") + forged + QStringLiteral("&state=") + state),
+                                    QString(QStringLiteral("velko://oauth-callback/microsoft?") + forged),
+                                    QString(QStringLiteral("velko://oauth-callback/microsoft?") + forged + QStringLiteral("&state=x") + state)};
+        for (const QString &address : forgeries) {
             QCOMPARE(launch(runtime, {address}), 0); // handed over to the waiting instance
         }
         QTest::qWait(200);
         QCOMPARE(signIn.state(), QProcess::Running);
 
-        QCOMPARE(launch(runtime, {QStringLiteral("velko://oauth-callback/microsoft?token=GOOD&tenant_id=7&user_id=9&state=") + state}), 0);
+        QCOMPARE(launch(runtime, {QString(QStringLiteral("velko://oauth-callback/microsoft?token=GOOD&tenant_id=7&user_id=9&state=") + state)}), 0);
         QVERIFY(signIn.waitForFinished(20000));
         const QJsonObject answer = QJsonDocument::fromJson(signIn.readAllStandardOutput()).object();
         QCOMPARE(answer.value(QStringLiteral("success")), QJsonValue(true));

@@ -296,7 +296,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!fixture.item("microsoftButton")->isEnabled());
         const QString state = QUrlQuery(QUrl(fixture.opened.constFirst())).queryItemValue(u"state"_s);
-        fixture.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/microsoft?status=error&state="_s + state);
+        fixture.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/microsoft?status=error&state="_s + state));
         QTRY_VERIFY(fixture.item("microsoftButton")->isEnabled());
         QVERIFY(fixture.item("errorLine")->isVisible());
         VELKO_VERIFY_NO_QML_WARNINGS(*fixture.gate);

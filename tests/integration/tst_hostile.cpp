@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "app/host.h"
+#include "deeplinks/deeplinks.h"
 #include "bridge.h"
 #include "testhost.h"
 

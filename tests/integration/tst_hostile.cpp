@@ -102,8 +102,10 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             QSKIP("needs root to listen as another user; tst_deeplinks simulates the owner check");
         const QString runtime = runtimeFolder(QStringLiteral("planted"));
-        const QString theirs = m_home.filePath(QStringLiteral("theirs"));
-        QVERIFY(QDir().mkpath(theirs));
+        // Their own folder, somewhere they can reach (our home is closed to them).
+        QTemporaryDir theirDir(QDir::tempPath() + QStringLiteral("/velko-other-user-XXXXXX"));
+        QVERIFY(theirDir.isValid());
+        const QString theirs = theirDir.path();
         QCOMPARE(::chown(QFile::encodeName(theirs).constData(), nobody, nobody), 0);
         const QByteArray socketPath = QFile::encodeName(theirs + QStringLiteral("/sock"));
         const QByteArray receivedPath = QFile::encodeName(theirs + QStringLiteral("/received"));
@@ -136,8 +138,11 @@ private Q_SLOTS:
                 ::close(c);
             }
         }
+        ::close(ready[1]);
         char c = 0;
+        // Nothing read: the other user could not listen (the child ended).
         QCOMPARE(::read(ready[0], &c, 1), ssize_t(1));
+        ::close(ready[0]);
         // Planted where this user's socket goes.
         const QString mine = runtime + QStringLiteral("/velko-deeplinks.sock");
         QCOMPARE(::rename(socketPath.constData(), QFile::encodeName(mine).constData()), 0);

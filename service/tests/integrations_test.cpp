@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -104,6 +111,7 @@ TEST(Integrations, OutlookConsentConnectsTheTokensAccountAndSynchronises)
     EXPECT_TRUE(answer.header("Location").starts_with("velko://oauth-callback/outlook?"));
     EXPECT_EQ(callback.at("status"), "success");
     EXPECT_EQ(callback.count("token"), 0u);  // connecting signs nobody in
+    EXPECT_EQ(callback.at("state"), queryOf(authUrl).at("state"));
     EXPECT_EQ(consent(svc, authUrl, "accept", "ny@firma.dk").status, 400);  // used once
 
     // The mailbox belongs to the account whose token asked, whatever the form says.
@@ -379,6 +387,44 @@ TEST(Imap, InsecureOrUntrustedServersAndInternalHostsAreRefused)
         EXPECT_NE(c.result.error.find(c.errorPart), std::string::npos) << c.name << ": " << c.result.error;
     }
     EXPECT_EQ(f.imap.logins(), 0);
+}
+
+// A server that sends a byte now and then but never a whole line: each read is quick, the
+// check as a whole must still end.
+TEST(Imap, ADrippingServerCannotHoldTheCheck)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        for (int i = 0; i < 600 && !stop && peer >= 0; ++i) {
+            if (::send(peer, "*", 1, MSG_NOSIGNAL) != 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (peer >= 0)
+            ::close(peer);
+    });
+    Options options;
+    options.imapAllowLocal = true;
+    options.imapTimeoutMs = 300;
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = mail::imap::login(options, {"127.0.0.1", ntohs(address.sin_port)}, "kunde@firma.dk", "pw");
+    const auto took = std::chrono::steady_clock::now() - started;
+    stop = true;
+    drip.join();
+    ::close(listener);
+    EXPECT_FALSE(result.ok);
+    // Per read alone it would run for the server's whole 30 s.
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 } // namespace

@@ -67,6 +67,8 @@ TEST(OAuth, AcceptingRedirectsToTheClientWithAWorkingSession)
     auto q = queryOf(location);
     EXPECT_EQ(q["status"], "success");
     EXPECT_EQ(q["expires_in"], "3600");
+    // The app matches the callback to its attempt by the state it opened the page with.
+    EXPECT_EQ(q["state"], stateOf(consent.authUrl));
     const auto profile = svc.get("/api/auth/profile", q["token"]);
     ASSERT_EQ(profile.status, 200);
     EXPECT_EQ(profile.data()["email"], "ny.kunde@example.dk");
@@ -105,6 +107,7 @@ TEST(OAuth, DecliningOrAStaleStateSignsNobodyIn)
     EXPECT_EQ(q["status"], "error");
     EXPECT_FALSE(q["error"].empty());
     EXPECT_EQ(q.count("token"), 0u);
+    EXPECT_FALSE(q["state"].empty());
 
     EXPECT_EQ(answer(svc, Consent{"apple", "x?state=vks_forged"}, "accept", "x@example.dk").status, 400);
     // A state handed out for one provider does not open another.

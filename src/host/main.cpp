@@ -24,6 +24,7 @@
 
 #include "apiclient.h"
 #include "app/host.h"
+#include "app/scenewindow.h"
 #include "client.h"
 #include "tour.h"
 #include "identity.h"
@@ -142,7 +143,10 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const bool diagnostic = args.size() > 1 && args.at(1) == QLatin1String("--invoke");
-    const QStringList launchAddresses = diagnostic ? QStringList() : velko::DeepLinkReceiver::addressesIn(args.mid(1));
+    // The measuring and picture modes run beside the user's instance and end by themselves:
+    // they neither hand over to it nor take its socket.
+    const bool toolMode = diagnostic || args.contains(QLatin1String("--screenshot")) || args.contains(QLatin1String("--tour"))
+                          || args.contains(QLatin1String("--exit-after-first-frame"));
 
     // The diagnostic mode shows no window and must work without a display.
     if (diagnostic && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
@@ -165,9 +169,13 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("velko"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A launch with an address hands it to the running instance, if there is one.
-    if (!launchAddresses.isEmpty()
-        && velko::DeepLinkReceiver::handOver(velko::DeepLinkReceiver::defaultSocketName(), launchAddresses))
+    // One instance per user: every later launch hands its arguments (none: "show yourself")
+    // to the running one and ends. Qt has taken its own options out of the list by now.
+    const QStringList launchArguments =
+        toolMode ? QStringList() : velko::DeepLinkReceiver::handedArguments(QCoreApplication::arguments().mid(1));
+    if (!toolMode
+        && velko::DeepLinkReceiver::handOver(velko::DeepLinkReceiver::defaultSocketPath(), launchArguments)
+               == velko::DeepLinkReceiver::HandOver::Delivered)
         return 0;
 
     velko::HostLog log(velko::HostLog::defaultFilePath(), diagnostic ? stderr : stdout);
@@ -175,7 +183,7 @@ int main(int argc, char *argv[])
 
     velko::HostOptions options;
     options.showWindow = !diagnostic;
-    options.receiveDeepLinks = !diagnostic;
+    options.receiveDeepLinks = !toolMode;
     options.createTray = !diagnostic;
     velko::Host host(std::move(options));
     if (auto error = host.start()) {
@@ -232,7 +240,7 @@ int main(int argc, char *argv[])
     });
     QCoro::connect(client.start(), &app, [] {});
 
-    auto *view = new QQuickView;
+    auto *view = new velko::SceneWindow;
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(QColor(0xF7, 0xF7, 0xF8));
@@ -254,7 +262,7 @@ int main(int argc, char *argv[])
         view->engine()->clearComponentCache();
         view->setSource(view->source());
     });
-    host.deliverLaunchAddresses(launchAddresses);
+    host.deliverLaunchAddresses(launchArguments);
 
     // The screenshot tour: signs in to the service and pictures every route, then exits.
     // It runs on while main() waits in the event loop, so it lives here.

@@ -20,7 +20,9 @@
 #include "client.h"
 #include "commandpalette.h"
 #include "framesingletons.h"
+#include "aidraftpanel.h"
 #include "hostconnection.h"
+#include "inboxcontroller.h"
 #include "preferences/language.h"
 #include "preferences/systemtheme.h"
 #include "preferences/theme.h"
@@ -181,6 +183,50 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(app.client->router().path(), u"/login"_s);
         QVERIFY(routes.count() <= 2);
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+    // A session the service refused ends like a sign-out: the next account, signed in on
+    // the same screen, finds nothing of the last one in memory.
+    void refusedSessionLeavesNothingForTheNextAccount()
+    {
+        App app(m_service.apiBase());
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QVERIFY(app.signInAsDemo());
+        QTRY_VERIFY(!app.client->theme().isLoading());
+        // Account A leaves its marks: a theme, a language, a search, a reply language.
+        test::await(app.client->theme().setThemeAsync(u"dark"_s));
+        app.client->language().setLanguage(u"en"_s);
+        app.client->inbox().mailboxSearch(u"faktura fra A"_s);
+        QTRY_COMPARE(app.client->inbox().recentSearches(), QStringList{u"faktura fra A"_s});
+        app.client->draftPanel().setReplyLanguage(u"en"_s);
+
+        // The service refuses the session and it cannot be renewed.
+        test::await(app.secure.setItem(StorageKeys::TOKEN, u"not-a-valid-token"_s));
+        test::await(app.secure.removeItem(StorageKeys::REFRESH_TOKEN));
+        (void)test::await(app.client->api().getUserProfile());
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QCOMPARE(app.client->theme().theme(), u"system"_s);
+        QCOMPARE(app.client->language().language(), u"da"_s);
+        QVERIFY(app.client->inbox().recentSearches().isEmpty());
+        QCOMPARE(app.client->draftPanel().replyLanguage(), u"auto"_s);
+        QVERIFY(!app.plain.getItemSync(StorageKeys::THEME).has_value());
+
+        // Account B.
+        SignInController &signIn = app.client->signIn();
+        signIn.switchMode();
+        signIn.setProperty("name", u"Bo Berg"_s);
+        signIn.setProperty("email", u"bo@berg.example"_s);
+        signIn.setProperty("password", u"bo-er-sikker-77"_s);
+        signIn.setProperty("passwordRepeat", u"bo-er-sikker-77"_s);
+        signIn.setProperty("termsAccepted", true);
+        test::await(signIn.submitAsync());
+        QTRY_VERIFY(app.loaderActive(u"frameLoader"_s));
+        QTRY_COMPARE(SidebarForeign::instance->displayName(), u"Bo Berg"_s);
+        QVERIFY(app.client->inbox().recentSearches().isEmpty());
+        QCOMPARE(app.client->draftPanel().replyLanguage(), u"auto"_s);
+        QTRY_VERIFY(!app.client->theme().isLoading());
+        QVERIFY(app.client->theme().theme() != u"dark"_s);
         VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
     }
 

@@ -9,6 +9,7 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "themedscene.h"
@@ -194,6 +195,19 @@ private Q_SLOTS:
         QTRY_VERIFY(fixture.isOn("microsoftButton"));
         fixture.shoot(u"signin-%1.png"_s.arg(theme));
 
+        // Waiting for the browser: the wait says so and can be given up.
+        fixture.network.respond = [](const RecordedRequest &) {
+            return FakeAnswer{200, "{\"auth_url\":\"https://login.example.test/consent\"}"};
+        };
+        fixture.click("microsoftButton");
+        QTRY_VERIFY(fixture.isOn("cancelSsoButton"));
+        QCOMPARE(fixture.item("cancelSsoButton")->property("text").toString(), u"Annuller"_s);
+        fixture.shoot(u"signin-waiting-%1.png"_s.arg(theme));
+        fixture.click("cancelSsoButton");
+        QTRY_VERIFY(fixture.isOn("microsoftButton"));
+        QVERIFY(!fixture.item("browserWait")->isVisible());
+        fixture.network.requests.clear();
+
         // A new account with the form open, refused for the unticked terms box.
         fixture.click("switchModeLink");
         fixture.click("passwordButton");
@@ -271,12 +285,18 @@ private Q_SLOTS:
         };
         QVERIFY(QTest::qWaitForWindowExposed(fixture.view.get()));
         fixture.click("microsoftButton");
-        QTRY_COMPARE(fixture.opened, QStringList{u"https://login.example.test/consent"_s});
+        QTRY_COMPARE(fixture.opened.size(), 1);
+        QVERIFY(fixture.opened.constFirst().startsWith(u"https://login.example.test/consent?state="_s));
         QVERIFY(!fixture.item("microsoftButton")->isEnabled());
         QVERIFY(!fixture.item("appleButton")->isEnabled());
         QVERIFY(fixture.item("passwordButton")->isEnabled());
 
+        // A refusal that is not this attempt's (no state) changes nothing; its own does.
         fixture.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/microsoft?status=error"_s);
+        QTest::qWait(50);
+        QVERIFY(!fixture.item("microsoftButton")->isEnabled());
+        const QString state = QUrlQuery(QUrl(fixture.opened.constFirst())).queryItemValue(u"state"_s);
+        fixture.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/microsoft?status=error&state="_s + state));
         QTRY_VERIFY(fixture.item("microsoftButton")->isEnabled());
         QVERIFY(fixture.item("errorLine")->isVisible());
         VELKO_VERIFY_NO_QML_WARNINGS(*fixture.gate);

@@ -4,7 +4,9 @@
 
 #include <QJsonArray>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "app/host.h"
 #include "commands/hostcommands.h"
@@ -22,7 +24,13 @@ using test::authTarget;
 
 namespace {
 
-const QString kPage = QStringLiteral("https://login.example.test/api/oauth/microsoft/consent?state=s1");
+const QString kState = QStringLiteral("vks_Zx81-rTq0pL9mN2bV7cX4aS");
+const QString kPage = QStringLiteral("https://login.example.test/api/oauth/microsoft/consent?state=") + kState;
+
+QString stateIn(const QString &openerCall)
+{
+    return QUrlQuery(QUrl(openerCall.mid(4))).queryItemValue(QStringLiteral("state"));
+}
 
 QJsonObject request(const QString &url, const QString &scheme = QStringLiteral("velko"))
 {
@@ -239,6 +247,23 @@ private Q_SLOTS:
         QCOMPARE(pending->answers, 1);
     }
 
+    void cancelAnswersAtOnce()
+    {
+        Fixture f; // the full 300 s
+        auto pending = f.open(this, kPage);
+        QTRY_COMPARE(f.sheet.sheets.size(), size_t(1));
+        auto cancel = test::call(f.bridge, this, QStringLiteral("cancel_auth_session"), {});
+        QTRY_VERIFY(pending->result.has_value());
+        QCOMPARE(pending->answer(), failure(QStringLiteral("Authentication cancelled or failed")));
+        QVERIFY(cancel->result.has_value());
+        QTRY_VERIFY(f.sheet.sheets.front()->cancelled);
+        // The page's late redirect reaches nothing.
+        f.sheet.redirect(0, QStringLiteral("velko://oauth-callback/microsoft"));
+        QCOMPARE(pending->answers, 1);
+    }
+
+    // Only the callback path with the state the page was opened with ends a session; every
+    // other velko: address is an ordinary deep link.
     void browserSheetRouting()
     {
         RecordingOpener opener;
@@ -265,23 +290,41 @@ private Q_SLOTS:
         receiving = true;
 
         auto a = sheet.start(QUrl(kPage), QStringLiteral("velko"), {}, answerInto(QStringLiteral("a"))).session;
-        auto b = sheet.start(QUrl(QStringLiteral("https://b.example.test/")), QStringLiteral("velko"), {},
+        auto b = sheet.start(QUrl(QStringLiteral("https://b.example.test/x?state=short")), QStringLiteral("velko"), {},
                              answerInto(QStringLiteral("b"))).session;
         auto c = sheet.start(QUrl(QStringLiteral("https://c.example.test/")), QStringLiteral("velko"), {},
                              answerInto(QStringLiteral("c"))).session;
         QVERIFY(a && b && c);
-        QCOMPARE(opener.calls, (QStringList{QStringLiteral("url ") + kPage, QStringLiteral("url https://b.example.test/"),
-                                            QStringLiteral("url https://c.example.test/")}));
         QCOMPARE(receiverChecks, 4);
+        // A page with a state of its own keeps it; any other gets a fresh one of 192 bits.
+        QCOMPARE(opener.calls.at(0), QStringLiteral("url ") + kPage);
+        const QString stateB = stateIn(opener.calls.at(1));
+        const QString stateC = stateIn(opener.calls.at(2));
+        QVERIFY(opener.calls.at(1).startsWith(QLatin1String("url https://b.example.test/x?state=")));
+        QCOMPARE(stateB.size(), 32);
+        QCOMPARE(stateC.size(), 32);
+        QVERIFY(stateB != stateC);
 
+        const auto callback = [](const QString &path, const QString &state) {
+            return QStringLiteral("velko://%1?token=T&tenant_id=7&user_id=9&state=%2").arg(path, state);
+        };
         QVERIFY(!sheet.offer(QStringLiteral("mailto:someone@example.test")));
         QVERIFY(!sheet.offer(QStringLiteral("no scheme at all")));
+        QVERIFY(!sheet.offer(callback(QStringLiteral("evil/x"), kState)));            // another path
+        QVERIFY(!sheet.offer(QStringLiteral("velko://oauth-callback/microsoft?token=T"))); // no state
+        QVERIFY(!sheet.offer(callback(QStringLiteral("oauth-callback/microsoft"), kState + QLatin1Char('x'))));
+        QVERIFY(!sheet.offer(callback(QStringLiteral("oauth-callback/microsoft"), QStringLiteral("short"))));
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(sheet.waitingCount(), 3);
+
         b->cancel();
-        QVERIFY(sheet.offer(QStringLiteral("VELKO://oauth-callback/microsoft?token=1")));
-        QVERIFY(sheet.offer(QStringLiteral("velko://oauth-callback/microsoft?token=2")));
-        QVERIFY(!sheet.offer(QStringLiteral("velko://oauth-callback/microsoft?token=3")));
-        QCOMPARE(answers, (QStringList{QStringLiteral("a VELKO://oauth-callback/microsoft?token=1"),
-                                       QStringLiteral("c velko://oauth-callback/microsoft?token=2")}));
+        QVERIFY(!sheet.offer(callback(QStringLiteral("oauth-callback/microsoft"), stateB))); // ended
+        QVERIFY(sheet.offer(callback(QStringLiteral("OAUTH-CALLBACK/microsoft"), stateC).replace(0, 5, QStringLiteral("VELKO"))));
+        QVERIFY(!sheet.offer(callback(QStringLiteral("oauth-callback/microsoft"), stateC)));  // once
+        QVERIFY(sheet.offer(callback(QStringLiteral("oauth-callback"), kState)));
+        QCOMPARE(answers, (QStringList{QStringLiteral("c ") + callback(QStringLiteral("OAUTH-CALLBACK/microsoft"), stateC)
+                                                                    .replace(0, 5, QStringLiteral("VELKO")),
+                                       QStringLiteral("a ") + callback(QStringLiteral("oauth-callback"), kState)}));
 
         // A session let go before its answer stops waiting too.
         auto d = sheet.start(QUrl(kPage), QStringLiteral("velko"), {}, answerInto(QStringLiteral("d"))).session;
@@ -291,7 +334,8 @@ private Q_SLOTS:
 
     void browserSignInThroughTheReceiver()
     {
-        const QString socket = QStringLiteral("velko-test-auth-%1").arg(QCoreApplication::applicationPid());
+        QTemporaryDir run;
+        const QString socket = run.filePath(QStringLiteral("deeplinks.sock"));
         RecordingOpener *opener = nullptr;
         HostOptions options = test::quietHostOptions(&opener);
         options.deepLinkSocket = socket;
@@ -308,8 +352,16 @@ private Q_SLOTS:
         QVERIFY(host.deepLinkReceiver() && host.deepLinkReceiver()->isListening());
 
         // What the desktop does with the browser's redirect: a launch hands it over.
-        const QString callback = QStringLiteral("velko://oauth-callback/microsoft?status=success&token=SECRET-T&tenant_id=7&user_id=9");
-        QVERIFY(DeepLinkReceiver::handOver(socket, {callback}));
+        const QString callback = QStringLiteral("velko://oauth-callback/microsoft?status=success&token=SECRET-T&tenant_id=7&user_id=9&state=") + kState;
+        // A forged callback first: another path, then the right path without the state.
+        const QStringList forged{QStringLiteral("velko://evil/x?token=FORGED&tenant_id=1&user_id=1&state=") + kState,
+                                 QStringLiteral("velko://oauth-callback/microsoft?token=FORGED&tenant_id=1&user_id=1")};
+        QCOMPARE(DeepLinkReceiver::handOver(socket, forged), DeepLinkReceiver::HandOver::Delivered);
+        QTRY_COMPARE(deepLinks, forged);
+        QTest::qWait(50);
+        QVERIFY(!pending->result.has_value());
+        deepLinks.clear();
+        QCOMPARE(DeepLinkReceiver::handOver(socket, {callback}), DeepLinkReceiver::HandOver::Delivered);
         QTRY_VERIFY(pending->result.has_value());
         QCOMPARE(pending->answer(), (QJsonObject{{QStringLiteral("success"), true},
                                                  {QStringLiteral("url"), callback},

@@ -199,6 +199,8 @@ private Q_SLOTS:
         QTest::newRow("macOS command") << "run.command" << QByteArray("ls") << true;
         QTest::newRow("shebang without extension") << "tool" << QByteArray("#!/bin/sh\nrm -rf ~") << true;
         QTest::newRow("ELF binary named pdf") << "invoice.pdf" << QByteArray("\x7f" "ELF\x02\x01") << true;
+        QTest::newRow("trailing dot") << "install.sh." << QByteArray("echo hi") << true;
+        QTest::newRow("trailing dots and spaces") << "evil.desktop . " << QByteArray("[Desktop Entry]") << true;
         QTest::newRow("pdf") << "invoice.pdf" << QByteArray("%PDF-1.7") << false;
         QTest::newRow("text") << "notes.txt" << QByteArray("hello") << false;
     }
@@ -216,6 +218,18 @@ private Q_SLOTS:
         const QString path = result.value.toString();
         QCOMPARE(m_opener->calls, QStringList{(runnable ? QStringLiteral("reveal ") : QStringLiteral("file ")) + path});
         QVERIFY(!(QFileInfo(path).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+    }
+
+    // Saved is saved: a desktop with nothing to open the file gets a log line, not a failure.
+    void savedEvenWhenNothingOpensIt()
+    {
+        m_opener->opens = false;
+        const BridgeResult result = call(m_host->bridge(), QStringLiteral("save_file_to_downloads"),
+                                         parse("{'filename':'kept.txt','data':[104,105]}"));
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.value.toString(), QDir(m_downloads->path()).filePath(QStringLiteral("kept.txt")));
+        QVERIFY(QFile::exists(result.value.toString()));
+        QCOMPARE(m_opener->calls.size(), 1);
     }
 
     void unresolvedDownloadsFolder()

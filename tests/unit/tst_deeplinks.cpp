@@ -1,12 +1,17 @@
 // Deep links: the forwarding rules, what reaches the log, the hand-over between launches,
 // and addresses that arrive before the client listens.
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "bridge.h"
 #include "deeplinks/deeplinks.h"
+#include "deeplinks/socketplace.h"
 #include "log/hostlog.h"
 
 using namespace velko;
@@ -104,25 +109,106 @@ private Q_SLOTS:
         QVERIFY(m_received.isEmpty());
     }
 
+    void forgedLinesStayInTheirLine()
+    {
+        listen();
+        // A launch argument with a raw line break would otherwise start a made-up log line.
+        const QString forged = QStringLiteral("velko://open\r\n2026-01-01T00:00:00.000Z INFO velko_desktop_lib: "
+                                              "Forwarding deep link URL: velko://trusted\u2028x\x1b[2J");
+        m_forwarder->forward(QString::fromUtf8(QJsonDocument(QJsonArray{forged}).toJson(QJsonDocument::Compact)));
+        QTRY_COMPARE(m_received, QStringList{forged});
+        const QStringList lines = readLines(m_log->filePath());
+        QCOMPARE(lines.size(), 2); // "Received …" and "Forwarding …", nothing more
+        QVERIFY2(lines.at(1).endsWith(QLatin1String("Forwarding deep link URL: velko://open\\r\\n2026-01-01T00:00:00.000Z INFO "
+                                                    "velko_desktop_lib: Forwarding deep link URL: velko://trusted\\u2028x\\x1b[2J")),
+                 qPrintable(lines.at(1)));
+    }
+
+    void socketLiesInAPrivateFolder()
+    {
+        QTemporaryDir home;
+        const QString runtime = home.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
+        QCOMPARE(defaultSocketPlace().path, runtime + QStringLiteral("/velko-deeplinks.sock"));
+
+        // A runtime folder others may enter is not used: our own folder under the state
+        // folder is, made for this user alone.
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                           | QFile::WriteOther | QFile::ExeOther);
+        const SocketPlace fallback = defaultSocketPlace();
+        QCOMPARE(fallback.path, home.filePath(QStringLiteral("state/velko/run/velko-deeplinks.sock")));
+        QCOMPARE(privateFolderProblem(home.filePath(QStringLiteral("state/velko/run")), ::getuid()), QString());
+        QVERIFY(privateFolderProblem(runtime, ::getuid()).contains(QLatin1String("open to others")));
+        // A folder of another user is refused, however closed it is.
+        QVERIFY(privateFolderProblem(home.filePath(QStringLiteral("state/velko/run")), ::getuid() + 1)
+                    .contains(QLatin1String("belongs to user")));
+        QVERIFY(!makePrivateFolder(home.filePath(QStringLiteral("state/velko/run")), ::getuid() + 1).isEmpty());
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(defaultSocketPlace().path, fallback.path);
+        qunsetenv("XDG_STATE_HOME");
+    }
+
     void secondLaunchHandsOver()
     {
-        const QString name = QStringLiteral("velko-test-%1").arg(QCoreApplication::applicationPid());
-        DeepLinkReceiver receiver(name);
+        QTemporaryDir run;
+        const QString path = run.filePath(QStringLiteral("deeplinks.sock"));
+        DeepLinkReceiver receiver(path);
         QVERIFY(receiver.listen());
+        QSignalSpy handedOver(&receiver, &DeepLinkReceiver::handedOver);
         connect(&receiver, &DeepLinkReceiver::notification, m_forwarder.get(), &DeepLinkForwarder::forward);
         listen();
 
-        const QStringList addresses = DeepLinkReceiver::addressesIn(
-            {QStringLiteral("--flag"), QStringLiteral("velko://open/inbox"), QStringLiteral("VELKO://Second?q=1")});
-        QCOMPARE(addresses.size(), 2);
-        QVERIFY(DeepLinkReceiver::handOver(name, addresses));
-        QTRY_COMPARE(m_received, addresses);
+        // Everything but our own options goes over, "velko:" or not: the client's check decides.
+        const QStringList handed = DeepLinkReceiver::handedArguments(
+            {QStringLiteral("--api-base"), QStringLiteral("http://127.0.0.1:1/api"), QStringLiteral("velko://open/inbox"),
+             QStringLiteral("javascript:alert(1)")});
+        QCOMPARE(handed, (QStringList{QStringLiteral("velko://open/inbox"), QStringLiteral("javascript:alert(1)")}));
+        QCOMPARE(DeepLinkReceiver::handOver(path, handed), DeepLinkReceiver::HandOver::Delivered);
+        QTRY_COMPARE(m_received, handed);
+        QTRY_COMPARE(handedOver.count(), 1);
+        // A bare launch asks the running instance to show itself.
+        QCOMPARE(DeepLinkReceiver::handOver(path, {}), DeepLinkReceiver::HandOver::Delivered);
+        QTRY_COMPARE(handedOver.count(), 2);
+        QCOMPARE(m_received, handed);
 
-        // A second receiver of the same name does not steal the socket while one answers.
-        DeepLinkReceiver other(name);
+        // A second receiver does not steal the socket while one answers.
+        DeepLinkReceiver other(path);
         QVERIFY(!other.listen());
-        QVERIFY(!DeepLinkReceiver::handOver(QStringLiteral("velko-test-nobody-%1").arg(QCoreApplication::applicationPid()),
-                                            addresses, 200));
+        QCOMPARE(DeepLinkReceiver::handOver(run.filePath(QStringLiteral("nobody.sock")), handed, 200),
+                 DeepLinkReceiver::HandOver::NoInstance);
+    }
+
+    // The owner checks, with the other user simulated by the id each end expects.
+    void otherUsersGetNothing()
+    {
+        QTemporaryDir run;
+        const QString path = run.filePath(QStringLiteral("deeplinks.sock"));
+        DeepLinkReceiver receiver(path);
+        QVERIFY(receiver.listen());
+        QSignalSpy notified(&receiver, &DeepLinkReceiver::notification);
+        const QStringList tokens{QStringLiteral("velko://oauth-callback/microsoft?token=SECRET")};
+        // The launching side: a socket whose listener is not the expected user gets nothing.
+        QCOMPARE(DeepLinkReceiver::handOver(path, tokens, 2000, ::getuid() + 1), DeepLinkReceiver::HandOver::Refused);
+
+        // The listening side: a connection of anyone but its user is dropped unread.
+        QTemporaryDir run2;
+        const QString path2 = run2.filePath(QStringLiteral("deeplinks.sock"));
+        DeepLinkReceiver strict(path2, ::getuid() + 1);
+        QVERIFY(strict.listen());
+        QSignalSpy strictNotified(&strict, &DeepLinkReceiver::notification);
+        QLocalSocket sender;
+        sender.connectToServer(path2);
+        QVERIFY(sender.waitForConnected(2000));
+        sender.write("[\"velko://oauth-callback?token=SECRET\"]");
+        sender.flush();
+        QTRY_COMPARE(sender.state(), QLocalSocket::UnconnectedState);
+        QTest::qWait(50);
+        QCOMPARE(strictNotified.count(), 0);
+        QCOMPARE(notified.count(), 0);
+        QVERIFY(!readLines(m_log->filePath()).join(QLatin1Char('\n')).contains(QLatin1String("SECRET")));
     }
 
 private:

@@ -3,9 +3,13 @@
 
 #include <QCoroTask>
 #include <QMenuBar>
+#include <QFile>
+#include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/host.h"
+#include "app/scenewindow.h"
 #include "bridge.h"
 #include "menus/menus.h"
 #include "testhost.h"
@@ -123,6 +127,100 @@ private Q_SLOTS:
             QCOMPARE(m_received.first().payload, payload);
         }
         QCOMPARE(main->isVisible(), shown);
+    }
+
+    // Every shortcut in the real main window with its menu bar and a scene in it: each key
+    // does its one thing once. The scene stands for the screens: Ctrl+K while the inbox is
+    // open, Ctrl+Z and Ctrl+Shift+Z while the reply panel is open (and its editor not
+    // focused) are theirs; elsewhere the menu's.
+    void shortcutsInTheRealWindow_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("screen");   // which of the scene's own shortcuts are on
+        QTest::addColumn<QString>("expected"); // "event payload" from the menu, or "scene name"
+
+        QTest::newRow("Ctrl+0") << QKeySequence("Ctrl+0") << "" << "navigate-to /dashboard";
+        QTest::newRow("Ctrl+1") << QKeySequence("Ctrl+1") << "" << "navigate-to /inbox";
+        QTest::newRow("Ctrl+2") << QKeySequence("Ctrl+2") << "" << "navigate-to /tasks";
+        QTest::newRow("Ctrl+3") << QKeySequence("Ctrl+3") << "" << "navigate-to /calendar";
+        QTest::newRow("Ctrl+4") << QKeySequence("Ctrl+4") << "" << "navigate-to /deals";
+        QTest::newRow("Ctrl+6") << QKeySequence("Ctrl+6") << "" << "navigate-to /agents";
+        QTest::newRow("Ctrl+7") << QKeySequence("Ctrl+7") << "" << "navigate-to /knowledge";
+        QTest::newRow("Ctrl+,") << QKeySequence("Ctrl+,") << "" << "navigate-to /settings";
+        QTest::newRow("Ctrl+N") << QKeySequence("Ctrl+N") << "" << "app-action new-draft";
+        QTest::newRow("Ctrl+B") << QKeySequence("Ctrl+B") << "" << "app-action toggle-sidebar";
+        QTest::newRow("Ctrl+K elsewhere") << QKeySequence("Ctrl+K") << "" << "app-action command-palette";
+        QTest::newRow("Ctrl+K in the inbox") << QKeySequence("Ctrl+K") << "inbox" << "scene search";
+        QTest::newRow("Ctrl+Z in the reply panel") << QKeySequence("Ctrl+Z") << "panel" << "scene undo";
+        QTest::newRow("Ctrl+Shift+Z in the reply panel") << QKeySequence("Ctrl+Shift+Z") << "panel" << "scene redo";
+        QTest::newRow("Ctrl+Z elsewhere") << QKeySequence("Ctrl+Z") << "" << "edit undo";
+        QTest::newRow("Ctrl+5") << QKeySequence("Ctrl+5") << "" << "scene agents";
+    }
+    void shortcutsInTheRealWindow()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, screen);
+        QFETCH(QString, expected);
+
+        QStringList edits;
+        m_host.reset();
+        HostOptions options = test::quietHostOptions();
+        options.showWindow = true;
+        m_host = std::make_unique<Host>(std::move(options));
+        QVERIFY(!m_host->start().has_value());
+        for (const QString &event : {QStringLiteral("navigate-to"), QStringLiteral("app-action")}) {
+            m_host->bridge()->listen(Bridge::mainWindow, event, [this, event](const QJsonValue &payload) {
+                m_received.append({event, payload.toString()});
+            });
+        }
+        // The host's own Edit entries send the key on to the focused item; here they are counted.
+        for (QAction *action : m_host->menus()->appMenu()->findChildren<QAction *>()) {
+            if (action->text() == QLatin1String("Undo")) {
+                action->disconnect();
+                connect(action, &QAction::triggered, this, [&edits] { edits.append(QStringLiteral("edit undo")); });
+            }
+        }
+
+        QTemporaryDir dir;
+        QFile qml(dir.filePath(QStringLiteral("Scene.qml")));
+        QVERIFY(qml.open(QIODevice::WriteOnly));
+        qml.write(R"(
+            import QtQuick
+            Item {
+                property string screen
+                property var fired: []
+                function note(name) { fired = fired.concat([name]) }
+                Shortcut { sequences: ["Ctrl+K"]; enabled: screen === "inbox"; onActivated: note("search") }
+                Shortcut { sequence: "Ctrl+Z"; enabled: screen === "panel"; onActivated: note("undo") }
+                Shortcut { sequence: "Ctrl+Shift+Z"; enabled: screen === "panel"; onActivated: note("redo") }
+                Shortcut { sequence: "Ctrl+5"; context: Qt.ApplicationShortcut; onActivated: note("agents") }
+                Item { objectName: "list"; focus: true; width: 200; height: 30 }
+            })");
+        qml.close();
+        auto *scene = new SceneWindow;
+        scene->setResizeMode(QQuickView::SizeRootObjectToView);
+        scene->setInitialProperties({{QStringLiteral("screen"), screen}});
+        scene->setSource(QUrl::fromLocalFile(qml.fileName()));
+        QObject *root = scene->rootObject();
+        QVERIFY(root);
+        m_host->setClientScene(scene);
+        QVERIFY(QTest::qWaitForWindowExposed(m_host->mainWindow()));
+        QVERIFY(QTest::qWaitForWindowExposed(scene));
+        // As after a click into the scene: its window has the keyboard.
+        scene->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(scene));
+
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(scene, combination.key(), combination.keyboardModifiers());
+        QTest::qWait(50); // nothing more may follow
+        QStringList happened;
+        for (const Received &r : std::as_const(m_received))
+            happened.append(r.event + QLatin1Char(' ') + r.payload);
+        for (const QVariant &name : root->property("fired").toList())
+            happened.append(QStringLiteral("scene ") + name.toString());
+        happened.append(edits);
+        QCOMPARE(happened, QStringList{expected});
+        m_host->dropClientScene();
     }
 
     void shortcutsAndOrder()

@@ -32,12 +32,24 @@ class ScriptedBackend final : public SecretBackend
 public:
     Status writeStatus = Status::Ok;
     bool unavailable = false;
+    bool present = true;  // false: this desktop has no keychain at all
+    int failNext = 0;     // so many operations fail (Failed) before it works again
     QHash<QString, QString> items;
     int calls = 0;
 
+    bool exists() const override { return present; }
+    bool failing()
+    {
+        if (failNext <= 0)
+            return false;
+        --failNext;
+        return true;
+    }
     QCoro::Task<Result> read(QString key) override
     {
         ++calls;
+        if (failing())
+            co_return Result{Status::Failed, {}};
         if (unavailable)
             co_return Result{Status::Unavailable, {}};
         if (!items.contains(key))
@@ -47,6 +59,8 @@ public:
     QCoro::Task<Result> write(QString key, QString value) override
     {
         ++calls;
+        if (failing())
+            co_return Result{Status::Failed, {}};
         if (unavailable)
             co_return Result{Status::Unavailable, {}};
         if (writeStatus == Status::Ok)
@@ -56,6 +70,8 @@ public:
     QCoro::Task<Result> remove(QString key) override
     {
         ++calls;
+        if (failing())
+            co_return Result{Status::Failed, {}};
         items.remove(key);
         co_return Result{unavailable ? Status::Unavailable : Status::Ok, {}};
     }
@@ -250,16 +266,62 @@ private Q_SLOTS:
         QVERIFY(keychain->items.isEmpty());
     }
 
-    void unavailableKeychainFallsBackToMemory()
+    // Memory keeps the secrets only on a desktop without any keychain, decided once.
+    void noKeychainAtAllKeepsTheSessionInMemory()
     {
         auto backend = std::make_unique<ScriptedBackend>();
-        backend->unavailable = true;
+        backend->present = false;
+        ScriptedBackend *keychain = backend.get();
         SecureStore secure(std::move(backend));
-        QTest::ignoreMessage(QtWarningMsg, "[SecureStore] The system keychain is unavailable; the session is kept in memory for this launch");
+        QTest::ignoreMessage(QtWarningMsg, "[SecureStore] This desktop has no keychain; the session is kept in memory for this launch");
         await(secure.setItem("token", "abc"));
         QVERIFY(secure.usingMemoryFallback());
         QCOMPARE(await(secure.getItem("token")), StoreValue(QString("abc")));
         await(secure.setItem("refresh_token", "r")); // said once only
+        QCOMPARE(keychain->calls, 0);
+    }
+
+    // A keychain that fails now and then: each operation is tried twice and then fails
+    // alone. No switch to memory, no session lost, no renewed token lost.
+    void keychainFaultsFailOneOperation()
+    {
+        auto backend = std::make_unique<ScriptedBackend>();
+        ScriptedBackend *keychain = backend.get();
+        SecureStore secure(std::move(backend));
+        await(secure.setItem("token", "t1"));
+        await(secure.setItem("refresh_token", "r1"));
+
+        // One failure: the second try answers.
+        keychain->failNext = 1;
+        QCOMPARE(await(secure.getItem("token")), StoreValue(QString("t1")));
+
+        // A read that fails twice answers what this launch knows, instead of "signed out".
+        keychain->failNext = 2;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Reading token failed"));
+        QCOMPARE(await(secure.getItem("token")), StoreValue(QString("t1")));
+        QVERIFY(!secure.usingMemoryFallback());
+
+        // A renewed refresh token the keychain refuses: the write says so, and this launch
+        // goes on with the new one (the spent one would end the whole token family).
+        keychain->failNext = 2;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not store refresh_token"));
+        QVERIFY(!await(secure.setItemVerified("refresh_token", "r2")));
+        QCOMPARE(keychain->items.value("refresh_token"), QString("r1"));
+        keychain->failNext = 2;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Reading refresh_token failed"));
+        QCOMPARE(await(secure.getItem("refresh_token")), StoreValue(QString("r2")));
+        // Once the keychain works again it takes writes as before.
+        QVERIFY(await(secure.setItemVerified("refresh_token", "r3")));
+        QCOMPARE(keychain->items.value("refresh_token"), QString("r3"));
+
+        // A removal that fails twice is reported, not hidden.
+        keychain->failNext = 2;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not remove token"));
+        QVERIFY(!await(secure.removeItemVerified("token")));
+        QCOMPARE(keychain->items.value("token"), QString("t1"));
+        QVERIFY(await(secure.clearVerified()));
+        QVERIFY(keychain->items.isEmpty());
+        QVERIFY(!secure.usingMemoryFallback());
     }
 
     void migration_data()

@@ -13,7 +13,10 @@
 #include <openssl/x509v3.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -40,7 +43,13 @@ bool internalV4(std::uint32_t a)
 // One connection to a mail server, plain until startTls().
 class Channel {
 public:
-    explicit Channel(const Options &options) : m_options(options) {}
+    // The whole check ends within a few read timeouts, however slowly a server drips
+    // its bytes: each read and write gets only the time that is left.
+    explicit Channel(const Options &options)
+        : m_options(options),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::int64_t(options.imapTimeoutMs) * 3))
+    {
+    }
     ~Channel()
     {
         if (m_ssl) {
@@ -100,7 +109,7 @@ public:
             SSL_set_tlsext_host_name(m_ssl, host.c_str());
             SSL_set1_host(m_ssl, host.c_str());
         }
-        if (SSL_connect(m_ssl) != 1) {
+        if (!armTimeout() || SSL_connect(m_ssl) != 1) {
             const long verify = SSL_get_verify_result(m_ssl);
             ERR_clear_error();
             if (verify != X509_V_OK)
@@ -115,6 +124,8 @@ public:
     bool write(std::string_view data)
     {
         while (!data.empty()) {
+            if (!armTimeout())
+                return false;
             const long n = m_ssl ? SSL_write(m_ssl, data.data(), int(data.size()))
                                  : ::send(m_fd, data.data(), data.size(), MSG_NOSIGNAL);
             if (n <= 0)
@@ -136,6 +147,8 @@ public:
             if (m_buffer.size() > 16 * 1024)
                 return std::nullopt;
             char chunk[2048];
+            if (!armTimeout())
+                return std::nullopt;
             const long n = m_ssl ? SSL_read(m_ssl, chunk, sizeof chunk) : ::recv(m_fd, chunk, sizeof chunk, 0);
             if (n <= 0)
                 return std::nullopt;
@@ -144,6 +157,27 @@ public:
     }
 
 private:
+    // Milliseconds left for the whole check (at least 1 while any is left, else 0).
+    int remainingMs() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        return left.count() <= 0 ? 0 : int(std::max<std::int64_t>(1, left.count()));
+    }
+
+    // The socket's read and write limits for the next step: the per-read limit or what is
+    // left of the whole, whichever is shorter. False once nothing is left.
+    bool armTimeout()
+    {
+        const int left = remainingMs();
+        if (left == 0 || m_fd < 0)
+            return false;
+        const int ms = std::min(m_options.imapTimeoutMs, left);
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        return true;
+    }
+
     std::optional<std::string> connectTo(addrinfo *ai, const Endpoint &server)
     {
         const int fd = ::socket(ai->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -154,7 +188,7 @@ private:
         int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
             pollfd p{fd, POLLOUT, 0};
-            rc = ::poll(&p, 1, m_options.imapTimeoutMs);
+            rc = ::poll(&p, 1, std::min(m_options.imapTimeoutMs, remainingMs()));
             if (rc == 0) {
                 ::close(fd);
                 return "Serveren " + where(server) + " svarer ikke";
@@ -175,14 +209,12 @@ private:
             return "Kunne ikke forbinde til " + where(server);
         }
         fcntl(fd, F_SETFL, flags);
-        timeval tv{m_options.imapTimeoutMs / 1000, (m_options.imapTimeoutMs % 1000) * 1000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         m_fd = fd;
         return std::nullopt;
     }
 
     const Options &m_options;
+    std::chrono::steady_clock::time_point m_deadline;
     int m_fd = -1;
     SSL_CTX *m_ctx = nullptr;
     SSL *m_ssl = nullptr;

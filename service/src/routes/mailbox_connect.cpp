@@ -114,17 +114,22 @@ Response outlookConsentAnswer(Request &req)
     }
     if (!owner || !consent::validState(db, now, "outlook", state, true))
         return expired();
+    // The state goes back with every answer: the app takes a callback only for the
+    // attempt it started.
+    const auto back = [&state](const std::string &query) {
+        return Response::redirect(kCallback + query + "&state=" + urlEncode(state));
+    };
     if (form["decision"] != "accept")
-        return Response::redirect(kCallback + "?status=error&error=" + urlEncode("Forbindelsen blev afvist"));
+        return back("?status=error&error=" + urlEncode("Forbindelsen blev afvist"));
 
     const auto email = accounts::normaliseEmail(form["email"]);
     try {
         accounts::requireEmail(email);
     } catch (const HttpError &e) {
-        return Response::redirect(kCallback + "?status=error&error=" + urlEncode(e.what()));
+        return back("?status=error&error=" + urlEncode(e.what()));
     }
     if (integrationOf(db, owner->userId, "outlook", email))
-        return Response::redirect(kCallback + "?status=success&provider=outlook&email=" + urlEncode(email)
+        return back("?status=success&provider=outlook&email=" + urlEncode(email)
                                   + "&message=" + urlEncode("Microsoft 365 er allerede tilsluttet"));
     std::int64_t id = 0;
     {
@@ -139,7 +144,7 @@ Response outlookConsentAnswer(Request &req)
     // The first synchronisation starts at once, as the real service does.
     mail::sync::start(req.server(), db, *owner, id, "full");
     log::info("mailbox connected through the consent page: integration " + idText(id));
-    return Response::redirect(kCallback + "?status=success&provider=outlook&email=" + urlEncode(email));
+    return back("?status=success&provider=outlook&email=" + urlEncode(email));
 }
 
 Response status(Request &req, const char *type)

@@ -172,8 +172,14 @@ Response consentAnswer(Request &req)
         return Response::html(page("Login udløbet", "<h1>Login-anmodningen er udløbet</h1>"
                                                    "<p>Gå tilbage til Velko og prøv at logge ind igen.</p>"),
                               400);
+    // The state goes back with every answer: the app takes a callback only for the
+    // sign-in it started.
+    const std::string state = form["state"];
+    const auto back = [&base, &state](const std::string &query) {
+        return Response::redirect(base + query + "&state=" + urlEncode(state));
+    };
     if (form["decision"] != "accept")
-        return Response::redirect(base + "?status=error&error=" + urlEncode("Sign-in was cancelled"));
+        return back("?status=error&error=" + urlEncode("Sign-in was cancelled"));
 
     const auto email = accounts::normaliseEmail(form["email"]);
     try {
@@ -182,12 +188,12 @@ Response consentAnswer(Request &req)
         // per account.
         const auto tokens = signIn(req, p.id, "sim-" + crypto::tokenDigest(std::string(p.id) + ":" + email).substr(0, 24),
                                    email, form["name"].substr(0, 200));
-        return Response::redirect(base + "?status=success&token=" + urlEncode(tokens.access)
+        return back("?status=success&token=" + urlEncode(tokens.access)
                                   + "&tenant_id=" + idText(tokens.tenantId) + "&user_id=" + idText(tokens.userId)
                                   + "&refresh_token=" + urlEncode(tokens.refresh)
                                   + "&expires_in=" + std::to_string(tokens.expiresIn));
     } catch (const HttpError &e) {
-        return Response::redirect(base + "?status=error&error=" + urlEncode(e.what()));
+        return back("?status=error&error=" + urlEncode(e.what()));
     }
 }
 

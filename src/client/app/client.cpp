@@ -19,6 +19,7 @@
 #include "framesingletons.h"
 #include "headercontroller.h"
 #include "hostconnection.h"
+#include "i18n/dictionaries.h"
 #include "i18n/dictionarytranslator.h"
 #include "i18n/translationservice.h"
 #include "notificationcenter.h"
@@ -67,8 +68,10 @@ Client::Client(Options options, QObject *parent)
     config.getLanguage = [this] { return m_language ? m_language->language() : QString(); };
     // A refused session that cannot be renewed: the sign-in screen, unless it shows already.
     config.onUnauthorized = [this]() -> QCoro::Task<> {
-        // Like every sign-out, nothing of the account stays in the cache.
+        // The same as a sign-out, except that the refresh token stays for a later renewal.
+        forgetAccount();
         m_cacheStorage->clearAll();
+        m_options.plain->clearSync();
         if (!m_router->path().contains("/login"_L1))
             showSignIn();
         co_return;
@@ -236,9 +239,17 @@ QCoro::Task<> Client::start()
     QCoro::connect(m_language->load(), this, [] {});
     m_splash->start();
 
+    // A sign-out that left secrets in the keychain finishes first: while they are there, no
+    // session may be read from them.
+    const bool secretsClear = co_await m_session->removePendingSecrets();
+    if (!self)
+        co_return;
+    if (!secretsClear)
+        qCWarning(lcClient).noquote() << "The keychain still holds the secrets of a signed-out account; starting signed out";
+
     // A keychain that does not answer must not hold the window on an empty background:
     // after the time limit the client starts signed out.
-    auto decided = std::make_shared<bool>(false);
+    auto decided = std::make_shared<bool>(!secretsClear);
     auto signedIn = std::make_shared<bool>(false);
     QTimer limit;
     limit.setSingleShot(true);
@@ -271,24 +282,40 @@ QCoro::Task<> Client::start()
 
 void Client::showSignIn()
 {
-    // Whatever way the session ended, the next account starts from a blank status.
-    m_syncStatus->reset();
     m_router->setSignedIn(false);
     m_router->navigate(u"/login"_s, true);
+}
+
+void Client::forgetAccount()
+{
+    // Nothing of this account may show for the next one, whichever way the session ended. A
+    // reply in its undo window stays a saved draft instead of leaving after the user left.
+    m_notifications->clear();
+    m_draftPanel->forgetAccount();
+    m_pendingSends->cancelAll();
+    m_inbox->forgetSearches();
+    m_syncStatus->reset();
+    m_theme->resetToDefault();
+    m_language->resetToDefault();
 }
 
 QCoro::Task<> Client::signOut()
 {
     const QPointer<Client> self(this);
-    // Nothing of this account may show for the next one; a reply in its undo window stays a
-    // saved draft instead of leaving after the user signed out.
-    m_notifications->clear();
-    m_draftPanel->forgetAccount();
-    m_pendingSends->cancelAll();
-    SyncStatusManager *status = m_syncStatus.get();
-    co_await m_session->signOut([status] { status->reset(); });
-    if (self)
-        showSignIn();
+    forgetAccount();
+    const bool removed = co_await m_session->signOut();
+    if (!self)
+        co_return;
+    if (!removed)
+        reportKeptSecrets();
+    showSignIn();
+}
+
+void Client::reportKeptSecrets()
+{
+    const QString language = m_language->language();
+    m_toasts->error(i18n::text(u"errors"_s, u"signOutIncomplete"_s, language),
+                    i18n::text(u"errors"_s, u"signOutKeychainFailed"_s, language));
 }
 
 void Client::setNetworkAccessManager(QNetworkAccessManager *network)

@@ -115,6 +115,9 @@ Q_SIGNALS:
 
 private:
     void showSignIn();
+    // The one reset of everything an account left in memory: sign-out and a refused session.
+    void forgetAccount();
+    void reportKeptSecrets();
 
     Options m_options;
     bool m_sessionChecked = false;

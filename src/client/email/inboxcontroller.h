@@ -123,6 +123,12 @@ public:
     [[nodiscard]] QString searchBanner() const { return m_search.banner(); }
     [[nodiscard]] QVariantList searchEntries() const { return m_search.entries(); }
     [[nodiscard]] QStringList recentSearches() const { return m_search.recent(); }
+    // Signed out: the searches were the account's.
+    void forgetSearches()
+    {
+        m_search.forgetRecent();
+        Q_EMIT searchChanged();
+    }
     [[nodiscard]] QVariantList folders() const { return m_sources.folders(); }
     [[nodiscard]] QVariantList mailboxes() const { return m_sources.mailboxes(); }
     [[nodiscard]] bool foldersLoading() const { return m_sources.foldersLoading(); }

@@ -44,6 +44,7 @@ public:
     [[nodiscard]] QString banner() const;
     [[nodiscard]] QVariantList entries() const;
     [[nodiscard]] QStringList recent() const { return m_recent; }
+    void forgetRecent() { m_recent.clear(); }
 
     [[nodiscard]] bool showsAi() const { return m_aiResults.has_value(); }
     [[nodiscard]] bool showsResults() const { return m_aiResults || m_mailboxResults; }

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "preferences/language.h"
+#include "shortcuts.h"
 
 namespace velko {
 
@@ -83,7 +84,7 @@ QVariant CommandPalette::data(const QModelIndex &index, int role) const
     case LabelRole:
         return label(entry);
     case HintRole:
-        return QString::fromUtf8(entry.hint);
+        return keyHint(QString::fromUtf8(entry.hint));
     case GroupRole:
         return QString::fromLatin1(entry.group);
     case GroupTitleRole:

@@ -33,4 +33,12 @@ ShortcutAction shortcutFor(QStringView key, QStringView mode)
     }
 }
 
+QString keyHint(QStringView macHint, bool mac)
+{
+    QString hint = macHint.toString();
+    if (!mac)
+        hint.replace(QStringLiteral("⌘"), QStringLiteral("Ctrl+"));
+    return hint;
+}
+
 } // namespace velko

@@ -19,4 +19,14 @@ struct ShortcutAction
 // taken so that the screen does not act on them either.
 [[nodiscard]] ShortcutAction shortcutFor(QStringView key, QStringView mode);
 
+#ifdef Q_OS_MACOS
+inline constexpr bool macKeys = true;
+#else
+inline constexpr bool macKeys = false;
+#endif
+
+// A key hint written the macOS way ("⌘K", "Udvid (⌘B)") as this desktop writes it: as it is
+// on macOS, with "Ctrl+" for "⌘" everywhere else.
+[[nodiscard]] QString keyHint(QStringView macHint, bool mac = macKeys);
+
 } // namespace velko

@@ -7,6 +7,7 @@
 #include "preferences/appmode.h"
 #include "preferences/language.h"
 #include "router.h"
+#include "shortcuts.h"
 
 namespace velko {
 
@@ -127,7 +128,7 @@ QVariant Sidebar::data(const QModelIndex &index, int role) const
     case LabelRole:
         return text(entry.key);
     case HintRole:
-        return QString::fromUtf8(entry.hint);
+        return keyHint(QString::fromUtf8(entry.hint));
     case IconRole:
         return QString::fromLatin1(entry.icon);
     case ActiveRole:
@@ -160,7 +161,7 @@ void Sidebar::setCollapsed(bool collapsed)
 
 QString Sidebar::collapseLabel() const
 {
-    return m_collapsed ? QStringLiteral("Udvid (⌘B)") : QStringLiteral("Minimer (⌘B)");
+    return keyHint(m_collapsed ? QStringLiteral("Udvid (⌘B)") : QStringLiteral("Minimer (⌘B)"));
 }
 
 void Sidebar::setHoveredPath(const QString &path)

@@ -162,6 +162,43 @@ Rectangle {
                         onClicked: SignIn.signInWithMicrosoft()
                     }
 
+                    // A sign-in in the browser can be given up at once instead of waiting
+                    // out its time limit with every button off.
+                    Item {
+                        objectName: "browserWait"
+                        width: parent.width
+                        height: visible ? Math.max(cancelSsoButton.implicitHeight, waitingText.implicitHeight) : 0
+                        visible: SignIn.ssoBusy
+
+                        Spinner {
+                            id: waitingSpinner
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: Tokens.layout.icon
+                        }
+                        Label {
+                            id: waitingText
+                            anchors.left: waitingSpinner.right
+                            anchors.leftMargin: Tokens.space.sm
+                            anchors.right: cancelSsoButton.left
+                            anchors.rightMargin: Tokens.space.sm
+                            anchors.verticalCenter: parent.verticalCenter
+                            variant: "small"
+                            tone: "subtle"
+                            elide: Text.ElideRight
+                            text: qsTranslate("login", "waitingForBrowser")
+                        }
+                        Button {
+                            id: cancelSsoButton
+                            objectName: "cancelSsoButton"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTranslate("common", "cancel")
+                            Accessible.name: qsTranslate("common", "cancel")
+                            onClicked: SignIn.cancelSignIn()
+                        }
+                    }
+
                     Item {
                         width: parent.width
                         height: Tokens.type.lineHeight("small") + Tokens.space.xs

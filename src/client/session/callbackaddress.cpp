@@ -1,5 +1,6 @@
 #include "callbackaddress.h"
 
+#include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -99,6 +100,62 @@ SsoCallback readCallback(const QString &address)
     const bool complete = !callback.token.isEmpty() && !callback.tenantId.isEmpty() && !callback.userId.isEmpty();
     callback.kind = complete ? SsoCallback::Kind::Session : SsoCallback::Kind::Incomplete;
     return callback;
+}
+
+namespace {
+// Shorter states cannot hold 128 random bits.
+constexpr qsizetype minimumStateLength = 22;
+
+bool sameSecret(const QByteArray &a, const QByteArray &b)
+{
+    // Constant time: how much of a guess matched must not show in the time taken.
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+QString stateOf(const QUrl &url)
+{
+    return QUrlQuery(url).queryItemValue(u"state"_s, QUrl::FullyDecoded);
+}
+} // namespace
+
+QString newState()
+{
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+BoundAddress bindState(const QString &address, const QString &fresh)
+{
+    QUrl url(address);
+    const QString own = stateOf(url);
+    if (own.size() >= minimumStateLength)
+        return {address, own};
+    QUrlQuery query(url);
+    query.removeAllQueryItems(u"state"_s);
+    query.addQueryItem(u"state"_s, fresh);
+    url.setQuery(query);
+    return {url.toString(QUrl::FullyEncoded), fresh};
+}
+
+QString callbackMismatch(const QString &address, const QString &state)
+{
+    const DeepLinkCheck check = checkDeepLink(address);
+    if (!check.accepted)
+        return check.reason;
+    if (state.isEmpty())
+        return u"No sign-in is waiting for an answer"_s;
+    const QString given = stateOf(QUrl(address.trimmed()));
+    if (given.isEmpty())
+        return u"Callback without state"_s;
+    if (!sameSecret(given.toUtf8(), state.toUtf8()))
+        return u"State does not match this sign-in"_s;
+    return {};
 }
 
 } // namespace velko::session

@@ -36,4 +36,20 @@ struct SsoCallback
 };
 [[nodiscard]] SsoCallback readCallback(const QString &address);
 
+// A sign-in attempt's state: 24 random bytes, base64url (192 bits).
+[[nodiscard]] QString newState();
+
+// The sign-in page and the state its callback must carry: the page's own state when it has
+// one long enough to be unguessable, else `fresh` added to it.
+struct BoundAddress
+{
+    QString address;
+    QString state;
+};
+[[nodiscard]] BoundAddress bindState(const QString &address, const QString &fresh);
+
+// Empty when `address` is the callback of the attempt that expects `state`: the callback
+// path and the same state (compared in constant time); else why it is not.
+[[nodiscard]] QString callbackMismatch(const QString &address, const QString &state);
+
 } // namespace velko::session

@@ -10,6 +10,11 @@
 
 namespace velko {
 
+namespace {
+// Kept out of the coroutines: g++ 12 and string literals inside them do not mix.
+QString pendingMark() { return QStringLiteral("1"); }
+} // namespace
+
 QCoro::Task<bool> Session::store(SessionTokens tokens)
 {
     LocalStore *plain = m_stores.plain;
@@ -19,10 +24,13 @@ QCoro::Task<bool> Session::store(SessionTokens tokens)
     plain->setItemSync(StorageKeys::TENANT_ID, tokens.tenantId);
     plain->setItemSync(StorageKeys::USER_ID, tokens.userId);
     bool refreshKept = false;
-    if (!tokens.refreshToken.isEmpty()) {
-        const QString refreshKey = StorageKeys::REFRESH_TOKEN;
+    const QString refreshKey = StorageKeys::REFRESH_TOKEN;
+    if (!tokens.refreshToken.isEmpty())
         refreshKept = co_await secure->setItemVerified(refreshKey, tokens.refreshToken);
-    }
+    else
+        co_await secure->removeItem(refreshKey);
+    // This session's secrets replaced whatever a failed sign-out left behind.
+    plain->removeItemSync(StorageKeys::SECRETS_REMOVAL_PENDING);
     if (tokens.expiresIn) {
         if (m_stores.client) {
             m_stores.client->storeTokenExpiry(*tokens.expiresIn);
@@ -35,7 +43,7 @@ QCoro::Task<bool> Session::store(SessionTokens tokens)
     co_return refreshKept;
 }
 
-QCoro::Task<> Session::signOut(std::function<void()> beforeClearing)
+QCoro::Task<bool> Session::signOut(std::function<void()> beforeClearing)
 {
     if (beforeClearing)
         beforeClearing();
@@ -46,10 +54,20 @@ QCoro::Task<> Session::signOut(std::function<void()> beforeClearing)
         co_await m_stores.client->logout(true);
     }
     m_stores.plain->clearSync();
-    for (const QString &key : SecureStore::secretKeys()) {
-        const QString secret = key;
-        co_await m_stores.secure->removeItem(secret);
-    }
+    const bool removed = co_await m_stores.secure->clearVerified();
+    if (!removed)
+        m_stores.plain->setItemSync(StorageKeys::SECRETS_REMOVAL_PENDING, pendingMark());
+    co_return removed;
+}
+
+QCoro::Task<bool> Session::removePendingSecrets()
+{
+    if (!m_stores.plain->getItemSync(StorageKeys::SECRETS_REMOVAL_PENDING))
+        co_return true;
+    const bool removed = co_await m_stores.secure->clearVerified();
+    if (removed)
+        m_stores.plain->removeItemSync(StorageKeys::SECRETS_REMOVAL_PENDING);
+    co_return removed;
 }
 
 } // namespace velko

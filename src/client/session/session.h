@@ -38,13 +38,19 @@ public:
     explicit Session(Stores stores) : m_stores(stores) {}
 
     // Stores the tokens, ids and (when given) the expiry; gives whether the refresh token
-    // reads back, for the log.
+    // reads back, for the log. An answer without a refresh token removes the stored one: it
+    // belonged to the account signed in before.
     QCoro::Task<bool> store(SessionTokens tokens);
 
     // Ends the session here: the data cache, the plain store and the secrets go. Nothing
     // is sent to the service. `beforeClearing` runs first (the sidebar resets the
-    // synchronisation status there).
-    QCoro::Task<> signOut(std::function<void()> beforeClearing = {});
+    // synchronisation status there). False when the keychain kept secrets; the next start
+    // removes them (removePendingSecrets) before reading any.
+    QCoro::Task<bool> signOut(std::function<void()> beforeClearing = {});
+
+    // At start, before the session is read: finishes a sign-out whose removal failed. False
+    // when secrets of a signed-out account are still there (then no session may be read).
+    QCoro::Task<bool> removePendingSecrets();
 
 private:
     Stores m_stores;

@@ -53,11 +53,21 @@ SignInController::SignInController(Dependencies dependencies, QObject *parent)
         ++m_attempt;
         failAttempt(errorMessage("ssoLoginFailed"));
     });
+    if (m_deps.bridge) {
+        const QPointer<SignInController> self(this);
+        m_deepLinkHandle = m_deps.bridge->listen(Bridge::mainWindow, u"deep-link"_s, [self](const QJsonValue &payload) {
+            if (self)
+                self->handleDeepLink(payload.toString());
+        });
+        qCInfo(lcSignIn).noquote() << "[DeepLink] Listener registered";
+    }
 }
 
 SignInController::~SignInController()
 {
     screenClosed();
+    if (m_deps.bridge && m_deepLinkHandle != 0)
+        m_deps.bridge->unlisten(m_deepLinkHandle);
 }
 
 QString SignInController::text(const char *key) const
@@ -78,22 +88,11 @@ void SignInController::screenOpened()
     Q_EMIT readyChanged();
     Q_EMIT busyChanged();
     m_readyTimer.start();
-    if (m_deps.bridge && m_deepLinkHandle == 0) {
-        const QPointer<SignInController> self(this);
-        m_deepLinkHandle = m_deps.bridge->listen(Bridge::mainWindow, u"deep-link"_s, [self](const QJsonValue &payload) {
-            if (self)
-                self->handleDeepLink(payload.toString());
-        });
-        qCInfo(lcSignIn).noquote() << "[DeepLink] Listener registered";
-    }
 }
 
 void SignInController::screenClosed()
 {
     m_readyTimer.stop();
-    if (m_deps.bridge && m_deepLinkHandle != 0)
-        m_deps.bridge->unlisten(m_deepLinkHandle);
-    m_deepLinkHandle = 0;
 }
 
 void SignInController::setBusy(bool busy)
@@ -274,9 +273,27 @@ quint64 SignInController::beginAttempt()
 
 void SignInController::failAttempt(const QString &text)
 {
-    m_deepLinkWait.stop();
+    endAttempt();
     setError(text);
+}
+
+void SignInController::endAttempt()
+{
+    m_deepLinkWait.stop();
+    m_state.clear();
     setSsoBusy(false);
+}
+
+void SignInController::cancelSignIn()
+{
+    if (!m_ssoBusy)
+        return;
+    qCInfo(lcSignIn).noquote() << "[Login] Sign-in cancelled by the user";
+    ++m_attempt;
+    endAttempt();
+    // The host's waiting call answers the cancellation; this attempt no longer listens.
+    if (m_deps.bridge)
+        QCoro::connect(m_deps.bridge->invoke(u"cancel_auth_session"_s, QJsonObject()), this, [](const BridgeResult &) {});
 }
 
 void SignInController::signInWithMicrosoft()
@@ -307,9 +324,14 @@ QCoro::Task<> SignInController::microsoftAsync()
     co_await openSsoAddress(address, attempt);
 }
 
-QCoro::Task<> SignInController::openSsoAddress(QString address, quint64 attempt)
+QCoro::Task<> SignInController::openSsoAddress(QString page, quint64 attempt)
 {
     const QPointer<SignInController> self(this);
+    // The callback must carry the state of this attempt: any program can open a velko:
+    // address, but only the page we opened knows the state.
+    const session::BoundAddress bound = session::bindState(page, session::newState());
+    const QString address = bound.address;
+    m_state = bound.state;
     Bridge *bridge = m_deps.bridge;
     const QString sessionCommand = u"open_auth_session"_s;
     const QJsonObject request{{u"request"_s, QJsonObject{{u"url"_s, address}, {u"callback_url_scheme"_s, u"velko"_s}}}};
@@ -320,6 +342,11 @@ QCoro::Task<> SignInController::openSsoAddress(QString address, quint64 attempt)
         const QJsonObject answer = sheet.value.toObject();
         const QString callback = answer.value("url"_L1).toString();
         if (answer.value("success"_L1).toBool() && !callback.isEmpty()) {
+            if (const QString mismatch = session::callbackMismatch(callback, m_state); !mismatch.isEmpty()) {
+                qCWarning(lcSignIn).noquote() << "[Login] The sheet answered another address:" << mismatch;
+                failAttempt(errorMessage("invalidSsoResponse"));
+                co_return;
+            }
             co_await handleCallback(callback, attempt);
             co_return;
         }
@@ -379,6 +406,7 @@ QCoro::Task<> SignInController::handleCallback(QString address, quint64 attempt)
     // the deep link's) finds no attempt waiting.
     ++m_attempt;
     m_deepLinkWait.stop();
+    m_state.clear();
     SessionTokens tokens{callback.token, callback.tenantId, callback.userId, callback.refreshToken, callback.expiresIn};
     const bool kept = co_await m_deps.session->store(std::move(tokens));
     if (!self)
@@ -407,6 +435,11 @@ void SignInController::handleDeepLink(const QString &payload)
     // whatever account the sender chose).
     if (!m_ssoBusy) {
         qCWarning(lcSignIn).noquote() << "[DeepLink] Rejected: no sign-in is waiting for an answer";
+        return;
+    }
+    // Only this attempt's own callback answers it; anything else leaves it waiting.
+    if (const QString mismatch = session::callbackMismatch(payload, m_state); !mismatch.isEmpty()) {
+        qCWarning(lcSignIn).noquote() << "[DeepLink] Rejected:" << mismatch;
         return;
     }
     QCoro::connect(handleCallback(payload.trimmed(), m_attempt), this, [] {});

@@ -65,7 +65,8 @@ public:
     [[nodiscard]] QString errorText() const { return m_error; }
     [[nodiscard]] QString successText() const { return m_success; }
 
-    // The screen opened (ready after 100 ms, deep links followed) or closed.
+    // The screen opened (ready after 100 ms) or closed. Deep links are followed from the
+    // start, so that an address given at a cold start meets the same check as later ones.
     Q_INVOKABLE void screenOpened();
     Q_INVOKABLE void screenClosed();
 
@@ -77,6 +78,8 @@ public:
     Q_INVOKABLE void confirmPasswordReset();
     Q_INVOKABLE void signInWithMicrosoft();
     Q_INVOKABLE void signInWithApple();
+    // Gives up the single sign-on that waits for the browser: the buttons work again at once.
+    Q_INVOKABLE void cancelSignIn();
 
     // The terms ("terms") or privacy ("privacy") text: Danish for "da", else English.
     // {title, updated, intro, sections: [{title, text, bullets, subsections}]}
@@ -116,6 +119,8 @@ private:
     quint64 beginAttempt();
     [[nodiscard]] bool attemptWaiting(quint64 attempt) const { return m_ssoBusy && attempt == m_attempt; }
     void failAttempt(const QString &text);
+    // The attempt ends without an answer: nothing of it may sign in later.
+    void endAttempt();
 
     QCoro::Task<> openSsoAddress(QString address, quint64 attempt);
     QCoro::Task<> handleCallback(QString address, quint64 attempt);
@@ -137,6 +142,8 @@ private:
     QString m_error;
     QString m_success;
     quint64 m_attempt = 0;
+    // The state the waiting attempt's callback must carry; empty when none waits.
+    QString m_state;
     int m_deepLinkHandle = 0;
     QTimer m_readyTimer;
     QTimer m_deepLinkWait;

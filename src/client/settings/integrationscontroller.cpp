@@ -346,7 +346,10 @@ QCoro::Task<> IntegrationsController::connectOutlookAsync()
     }
     m_deps.toasts->success(text("openingLogin"), text("followInstructionsInBrowser"));
     beginAttempt();
-    co_await openAuthAddress(address, m_attempt);
+    // Only the page opened here knows this state; a callback without it is not this attempt's.
+    const session::BoundAddress bound = session::bindState(address, session::newState());
+    m_attemptStateToken = bound.state;
+    co_await openAuthAddress(bound.address, m_attempt);
     if (self)
         setConnecting(false);
 }
@@ -366,6 +369,12 @@ QCoro::Task<> IntegrationsController::openAuthAddress(QString address, quint64 a
             if (callback.isEmpty())
                 co_return; // the answer comes, if at all, as a deep link
             const integrations::ConnectCallback answer = integrations::readConnectCallback(callback);
+            if (!session::callbackMismatch(callback, m_attemptStateToken).isEmpty()) {
+                qCWarning(lcIntegrations).noquote() << "[openAuthUrl] The sheet answered another address:"
+                                                    << session::withoutQuery(callback);
+                endAttempt();
+                co_return;
+            }
             if (!answer.readable) {
                 qCWarning(lcIntegrations).noquote() << "[openAuthUrl] Failed to parse callback URL:"
                                                     << session::withoutQuery(callback);
@@ -476,6 +485,10 @@ void IntegrationsController::handleDeepLink(const QString &payload)
         return; // a sign-in's answer, not a connection's
     if (m_attemptState != AttemptState::Waiting) {
         qCWarning(lcIntegrations).noquote() << "[DeepLink] Ignored a connection callback: no connection was started here";
+        return;
+    }
+    if (const QString mismatch = session::callbackMismatch(payload, m_attemptStateToken); !mismatch.isEmpty()) {
+        qCWarning(lcIntegrations).noquote() << "[DeepLink] Ignored a connection callback:" << mismatch;
         return;
     }
     const integrations::ConnectCallback callback = integrations::readConnectCallback(payload);

@@ -184,6 +184,7 @@ private:
     QTimer m_queuedClock;
     AttemptState m_attemptState = AttemptState::None;
     quint64 m_attempt = 0;
+    QString m_attemptStateToken; // the `state` the waiting attempt's callback must carry
     QTimer m_attemptTimer;
     int m_deepLinkHandle = 0;
 };

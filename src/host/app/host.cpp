@@ -21,6 +21,7 @@
 #include "../signin/authsessions.h"
 #include "identity.h"
 #include "mainwindow.h"
+#include "scenewindow.h"
 
 namespace velko {
 
@@ -39,8 +40,7 @@ Host::Host(HostOptions options, QObject *parent)
     m_bridge->setWindowLookup([this](const QString &label) { return m_windows.exists(label); });
     m_forwarder = std::make_unique<DeepLinkForwarder>(m_bridge.get());
     if (m_options.receiveDeepLinks) {
-        m_receiver = std::make_unique<DeepLinkReceiver>(
-            m_options.deepLinkSocket.isEmpty() ? DeepLinkReceiver::defaultSocketName() : m_options.deepLinkSocket);
+        m_receiver = std::make_unique<DeepLinkReceiver>(socketPath());
     }
     if (m_options.authSheet) {
         m_authSheet = std::move(m_options.authSheet);
@@ -135,7 +135,7 @@ std::optional<QString> Host::start()
     window->setMinimumSize(mainMinimumSize + QSize(0, window->menuBar()->sizeHint().height()));
     flipTitleBarAppearance();
     if (m_receiver) {
-        connect(m_receiver.get(), &DeepLinkReceiver::notification, m_forwarder.get(), &DeepLinkForwarder::forward);
+        connectReceiver(true);
         m_receiver->listen();
     }
 
@@ -148,6 +148,11 @@ void Host::setClientScene(QWindow *scene)
 {
     if (!m_mainWindow)
         return;
+    if (auto *sceneWindow = qobject_cast<SceneWindow *>(scene)) {
+        sceneWindow->setKeyFallback([this](const QKeyEvent &event) {
+            return m_menus && m_menus->triggerShortcut(QKeySequence(event.keyCombination()));
+        });
+    }
     QWidget *container = QWidget::createWindowContainer(scene, m_mainWindow);
     container->setMinimumSize(mainMinimumSize);
     container->setFocusPolicy(Qt::StrongFocus);
@@ -165,11 +170,36 @@ bool Host::ensureReceiving()
     if (m_receiver && m_receiver->isListening())
         return true;
     if (!m_receiver) {
-        m_receiver = std::make_unique<DeepLinkReceiver>(
-            m_options.deepLinkSocket.isEmpty() ? DeepLinkReceiver::defaultSocketName() : m_options.deepLinkSocket);
-        connect(m_receiver.get(), &DeepLinkReceiver::notification, m_forwarder.get(), &DeepLinkForwarder::forward);
+        m_receiver = std::make_unique<DeepLinkReceiver>(socketPath());
+        // Only for the sign-in's callback: this instance has no window to bring forward.
+        connectReceiver(false);
     }
     return m_receiver->listen();
+}
+
+QString Host::socketPath() const
+{
+    return m_options.deepLinkSocket.isEmpty() ? DeepLinkReceiver::defaultSocketPath() : m_options.deepLinkSocket;
+}
+
+void Host::connectReceiver(bool raiseOnHandOver)
+{
+    connect(m_receiver.get(), &DeepLinkReceiver::notification, m_forwarder.get(), &DeepLinkForwarder::forward);
+    // Another launch of the app: this instance is the one the user wanted to see.
+    if (raiseOnHandOver)
+        connect(m_receiver.get(), &DeepLinkReceiver::handedOver, this, [this] { raiseMainWindow(); });
+}
+
+void Host::raiseMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
 }
 
 void Host::deliverLaunchAddresses(const QStringList &addresses)

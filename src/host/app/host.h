@@ -28,7 +28,7 @@ struct HostOptions
     bool showWindow = true;      // false for the diagnostic mode and tests
     bool receiveDeepLinks = true; // listen on the local socket for other launches
     bool createTray = true;
-    QString deepLinkSocket;       // empty: the user's default
+    QString deepLinkSocket;       // a full path; empty: the user's default
     std::function<QString()> downloadsFolder; // empty: the system's
     std::unique_ptr<Opener> opener;            // empty: the desktop's
     std::unique_ptr<Appearance> appearance;    // empty: the desktop's
@@ -55,8 +55,11 @@ public:
     // Destroys the client's scene (before the objects it binds to go away).
     void dropClientScene();
 
-    // Hands addresses this process was launched with to the client (after setup).
+    // Hands the arguments this process was launched with to the client's deep-link check
+    // (after setup), the same way as those another launch hands over.
     void deliverLaunchAddresses(const QStringList &addresses);
+    // Shows, raises and activates the main window.
+    void raiseMainWindow();
 
     // Ends the application for real: closing windows only hides them.
     void quit();
@@ -79,6 +82,8 @@ private:
     // Listens for deep links if nothing did so yet (the diagnostic mode): a browser sign-in
     // needs its callback. False when another instance receives them.
     bool ensureReceiving();
+    [[nodiscard]] QString socketPath() const;
+    void connectReceiver(bool raiseOnHandOver);
 
     HostOptions m_options;
     bool m_quitting = false;

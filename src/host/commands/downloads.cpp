@@ -55,8 +55,12 @@ bool wouldRun(const QString &fileName, const QByteArray &head)
         QStringLiteral("terminal"), QStringLiteral("url"), QStringLiteral("webloc"), QStringLiteral("inetloc"),
         QStringLiteral("reg"), QStringLiteral("cpl"), QStringLiteral("msc"), QStringLiteral("gadget"),
     };
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && runnable.contains(fileName.mid(dot + 1).toLower()))
+    // "run.sh." and "run.sh " are still scripts to a desktop that trims the name.
+    QString name = fileName;
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && runnable.contains(name.mid(dot + 1).toLower()))
         return true;
     return head.startsWith("#!") || head.startsWith("\x7f" "ELF") || head.startsWith("MZ")
            || head.startsWith("\xcf\xfa\xed\xfe") || head.startsWith("\xca\xfe\xba\xbe");

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 
 #include "bridge.h"
+#include "../log/hostlog.h"
 #include "../menus/menus.h"
 #include "../platform/platform.h"
 #include "../signin/applesignin.h"
@@ -81,11 +82,12 @@ void registerHostCommands(const HostCommandDeps &deps)
                 downloads::saveInto(folder, args.value(QStringLiteral("filename")).toString(), bytes);
             if (!saved.ok)
                 co_return BridgeResult::failure(saved.error);
-            // A saved script or program is shown in its folder, never run.
-            if (downloads::wouldRun(saved.path, bytes.left(8)))
-                opener->revealFile(saved.path);
-            else
-                opener->openFile(saved.path);
+            // A saved script or program is shown in its folder, never run. The file is saved
+            // either way: a desktop that cannot open it is worth a log line, not a failure.
+            const bool shown = downloads::wouldRun(saved.path, bytes.left(8)) ? opener->revealFile(saved.path)
+                                                                             : opener->openFile(saved.path);
+            if (!shown)
+                qCWarning(lcHost).noquote() << QStringLiteral("Saved file could not be opened: ") + saved.path;
             if (QFile::decodeName(QFile::encodeName(saved.path)) != saved.path)
                 co_return BridgeResult::failure(QStringLiteral("Path contains invalid UTF-8"));
             co_return BridgeResult::success(saved.path);
@@ -133,6 +135,12 @@ void registerHostCommands(const HostCommandDeps &deps)
                 const QJsonObject answer = co_await sessions->open(url, scheme);
                 co_return BridgeResult::success(answer);
             });
+        // The user gave up on a browser sign-in: every waiting call answers now.
+        bridge->registerCommand(QStringLiteral("cancel_auth_session"), {},
+                                [sessions = deps.authSessions](const QJsonObject &) -> QCoro::Task<BridgeResult> {
+                                    sessions->cancelAll();
+                                    co_return BridgeResult::success();
+                                });
     }
 
     if (deps.appleSignIn) {

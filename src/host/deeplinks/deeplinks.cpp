@@ -5,10 +5,10 @@
 #include <QLocalSocket>
 #include <QPointer>
 
-#include <unistd.h>
 
 #include "bridge.h"
 #include "../log/hostlog.h"
+#include "socketplace.h"
 
 namespace velko {
 
@@ -53,60 +53,84 @@ void DeepLinkForwarder::forward(const QString &notification)
     }
 }
 
-DeepLinkReceiver::DeepLinkReceiver(QString socketName, QObject *parent)
+DeepLinkReceiver::DeepLinkReceiver(QString socketPath, uid_t acceptedUser, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(socketName))
+    , m_path(std::move(socketPath))
+    , m_user(acceptedUser)
 {
-    // Only this user may hand us addresses.
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    // The socket lies in a folder of this user's alone; the peer check below is the second lock.
     connect(&m_server, &QLocalServer::newConnection, this, &DeepLinkReceiver::accept);
 }
 
-QString DeepLinkReceiver::defaultSocketName()
+QString DeepLinkReceiver::defaultSocketPath()
 {
-    return QStringLiteral("velko-deeplinks-%1").arg(::getuid());
+    const SocketPlace place = defaultSocketPlace();
+    if (place.path.isEmpty())
+        qCWarning(lcHost).noquote() << QStringLiteral("No private folder for the deep-link socket: ") + place.problem;
+    return place.path;
 }
 
-QStringList DeepLinkReceiver::addressesIn(const QStringList &arguments)
+QStringList DeepLinkReceiver::handedArguments(const QStringList &arguments)
 {
-    QStringList addresses;
-    for (const QString &arg : arguments) {
-        if (arg.startsWith(QLatin1String("velko:"), Qt::CaseInsensitive))
-            addresses.append(arg);
+    QStringList handed;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments.at(i) == QLatin1String("--api-base")) {
+            ++i; // and its value
+            continue;
+        }
+        handed.append(arguments.at(i));
     }
-    return addresses;
+    return handed;
 }
 
-bool DeepLinkReceiver::handOver(const QString &socketName, const QStringList &addresses, int timeoutMs)
+DeepLinkReceiver::HandOver DeepLinkReceiver::handOver(const QString &socketPath, const QStringList &arguments,
+                                                      int timeoutMs, uid_t owner)
 {
+    if (socketPath.isEmpty())
+        return HandOver::NoInstance;
     QLocalSocket socket;
-    socket.connectToServer(socketName);
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
-    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(addresses)).toJson(QJsonDocument::Compact);
+        return HandOver::NoInstance;
+    // Whoever listens there must be this user: anyone else would receive the sign-in tokens.
+    const std::optional<uid_t> peer = peerUserId(socket.socketDescriptor());
+    if (peer != owner) {
+        socket.abort();
+        qCWarning(lcHost).noquote() << QStringLiteral("The deep-link socket %1 belongs to another user (%2); nothing was handed over")
+                                           .arg(socketPath, peer ? QString::number(*peer) : QStringLiteral("unknown"));
+        return HandOver::Refused;
+    }
+    const QByteArray payload = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     socket.write(payload);
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return HandOver::NoInstance;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(timeoutMs);
-    return true;
+    return HandOver::Delivered;
 }
 
 bool DeepLinkReceiver::listen()
 {
-    // With access options Qt binds in a private folder and renames the socket into place,
-    // which would silently replace a live instance's socket: ask first.
-    QLocalSocket probe;
-    probe.connectToServer(m_name);
-    if (probe.waitForConnected(500)) {
-        probe.abort();
-        qCWarning(lcHost, "Another instance receives deep links; this one will not");
+    if (m_path.isEmpty()) {
+        qCWarning(lcHost, "Deep link receiver has no safe place to listen; deep links will not arrive");
         return false;
     }
-    // Whatever is left is a socket of a crashed instance.
-    QLocalServer::removeServer(m_name);
-    if (m_server.listen(m_name))
+    QLocalSocket probe;
+    probe.connectToServer(m_path);
+    if (probe.waitForConnected(500)) {
+        const std::optional<uid_t> peer = peerUserId(probe.socketDescriptor());
+        probe.abort();
+        if (peer == m_user) {
+            qCWarning(lcHost, "Another instance receives deep links; this one will not");
+            return false;
+        }
+        qCWarning(lcHost).noquote() << QStringLiteral("Replacing a deep-link socket of another user (%1)")
+                                           .arg(peer ? QString::number(*peer) : QStringLiteral("unknown"));
+    }
+    // Whatever is left is a socket of a crashed instance (or a planted one).
+    QLocalServer::removeServer(m_path);
+    if (m_server.listen(m_path))
         return true;
     qCWarning(lcHost).noquote() << QStringLiteral("Deep link receiver could not listen: ") + m_server.errorString();
     return false;
@@ -122,6 +146,14 @@ void DeepLinkReceiver::notifyLaunchAddresses(const QStringList &addresses)
 void DeepLinkReceiver::accept()
 {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        const std::optional<uid_t> peer = peerUserId(socket->socketDescriptor());
+        if (peer != m_user) {
+            qCWarning(lcHost).noquote() << QStringLiteral("Dropped a deep-link connection of another user (%1)")
+                                               .arg(peer ? QString::number(*peer) : QStringLiteral("unknown"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
@@ -134,8 +166,10 @@ void DeepLinkReceiver::accept()
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
             buffer->append(socket->readAll());
             socket->deleteLater();
-            if (!buffer->isEmpty() && buffer->size() <= maxNotificationBytes)
-                Q_EMIT notification(QString::fromUtf8(*buffer));
+            if (buffer->isEmpty() || buffer->size() > maxNotificationBytes)
+                return;
+            Q_EMIT notification(QString::fromUtf8(*buffer));
+            Q_EMIT handedOver();
         });
     }
 }

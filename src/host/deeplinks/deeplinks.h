@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace velko {
 
 class Bridge;
@@ -29,23 +32,30 @@ private:
     Bridge *m_bridge;
 };
 
-// The Linux receiver: the desktop entry starts "velko <address>"; a second process hands
-// its addresses over a user-private local socket to the instance that runs, as one JSON
-// array, and exits.
+// The Linux receiver: the desktop entry starts "velko <address>"; every later launch hands
+// its arguments over a socket in the user's private runtime folder to the instance that
+// runs, as one JSON array, and exits. Both ends check that the other is the same user.
 class DeepLinkReceiver : public QObject
 {
     Q_OBJECT
 public:
-    explicit DeepLinkReceiver(QString socketName = defaultSocketName(), QObject *parent = nullptr);
+    // `socketPath` empty: nowhere safe to listen (listen() then fails). `acceptedUser` is
+    // the only user whose connections count.
+    explicit DeepLinkReceiver(QString socketPath, uid_t acceptedUser = ::getuid(), QObject *parent = nullptr);
 
-    [[nodiscard]] static QString defaultSocketName();
-    // The "velko:" addresses among the command-line arguments, in order.
-    [[nodiscard]] static QStringList addressesIn(const QStringList &arguments);
+    // The user's socket, or empty with the reason in the log.
+    [[nodiscard]] static QString defaultSocketPath();
+    // What a launch hands over: its arguments without the options this program reads itself.
+    [[nodiscard]] static QStringList handedArguments(const QStringList &arguments);
 
-    // Sends the addresses to a running instance; true when one took them.
-    [[nodiscard]] static bool handOver(const QString &socketName, const QStringList &addresses, int timeoutMs = 2000);
+    enum class HandOver { Delivered, NoInstance, Refused };
+    // Sends the arguments to a running instance of `owner`; an empty list asks it to show
+    // itself. A socket of anyone else gets nothing (Refused).
+    [[nodiscard]] static HandOver handOver(const QString &socketPath, const QStringList &arguments,
+                                           int timeoutMs = 2000, uid_t owner = ::getuid());
 
-    // Starts listening; false (with the reason in the log) when the socket cannot be made.
+    // Starts listening; false (with the reason in the log) when the socket cannot be made
+    // or another instance of this user listens already.
     bool listen();
     [[nodiscard]] bool isListening() const { return m_server.isListening(); }
 
@@ -54,11 +64,14 @@ public:
 
 Q_SIGNALS:
     void notification(const QString &text);
+    // Another launch of this user handed its arguments over (after its notification).
+    void handedOver();
 
 private:
     void accept();
 
-    QString m_name;
+    QString m_path;
+    uid_t m_user;
     QLocalServer m_server;
 };
 

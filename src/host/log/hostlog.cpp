@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -77,13 +78,40 @@ QString HostLog::redactAddress(const QString &address)
     return address.left(cut);
 }
 
+QString HostLog::escapeControls(const QString &text)
+{
+    const auto needsEscape = [](char16_t c) {
+        return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return needsEscape(c.unicode()); }))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!needsEscape(u)) {
+            escaped.append(c);
+            continue;
+        }
+        switch (u) {
+        case u'\n': escaped.append(QLatin1String("\\n")); break;
+        case u'\r': escaped.append(QLatin1String("\\r")); break;
+        case u'\t': escaped.append(QLatin1String("\\t")); break;
+        default:
+            escaped.append(u < 0x100 ? QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'))
+                                     : QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')));
+        }
+    }
+    return escaped;
+}
+
 void HostLog::write(QtMsgType type, const char *target, const QString &message)
 {
     if (type == QtDebugMsg)
         return;
     const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8()
                             + ' ' + levelName(type) + ' ' + (target && *target ? target : "velko_desktop_lib")
-                            + ": " + message.toUtf8() + '\n';
+                            + ": " + escapeControls(message).toUtf8() + '\n';
     QMutexLocker lock(&m_mutex);
     if (m_console) {
         std::fwrite(line.constData(), 1, size_t(line.size()), m_console);

@@ -39,6 +39,10 @@ public:
     // Cuts an address at its first "?" or "#", so queries and fragments never reach a log.
     [[nodiscard]] static QString redactAddress(const QString &address);
 
+    // One log entry is one line: control characters and line separators (which text from
+    // outside, such as a launch argument, may carry) are written as escapes.
+    [[nodiscard]] static QString escapeControls(const QString &text);
+
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 

@@ -30,9 +30,9 @@ QAction *MenuManager::addEntry(QMenu *menu, const QString &id, const QString &la
     action->setObjectName(id);
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
-        // The client's scene sits in its own native window; the shortcuts must reach the
-        // menu wherever the keyboard focus is inside the application.
-        action->setShortcutContext(Qt::ApplicationShortcut);
+        // Shown in the menu, matched only while the menu itself has the keyboard: from the
+        // client's scene the keys come through triggerShortcut, after the scene's own.
+        action->setShortcutContext(Qt::WidgetShortcut);
     }
     connect(action, &QAction::triggered, this, [this, id] { handleMenuEvent(id); });
     return action;
@@ -42,8 +42,10 @@ QAction *MenuManager::addStandard(QMenu *menu, const QString &label, const QKeyS
                                   const std::function<void()> &run)
 {
     QAction *action = menu->addAction(label);
-    if (!shortcut.isEmpty())
+    if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
     connect(action, &QAction::triggered, this, [run] {
         if (run)
             run();
@@ -184,6 +186,19 @@ void MenuManager::updateTrayStats(const QString &emails, const QString &drafts, 
         m_trayState.drafts->setText(drafts);
     if (m_trayState.agents)
         m_trayState.agents->setText(agents);
+}
+
+bool MenuManager::triggerShortcut(const QKeySequence &keys)
+{
+    if (!m_appMenu || keys.isEmpty())
+        return false;
+    for (QAction *action : m_appMenu->findChildren<QAction *>()) {
+        if (!action->isEnabled() || action->menu() || !action->shortcuts().contains(keys))
+            continue;
+        action->trigger();
+        return true;
+    }
+    return false;
 }
 
 void MenuManager::handleMenuEvent(const QString &entryId)

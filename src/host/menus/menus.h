@@ -72,6 +72,10 @@ public:
 
     void handleMenuEvent(const QString &entryId);
 
+    // Runs the enabled entry of the application menu whose shortcut `keys` is; false when
+    // none has it. The entries' shortcuts reach the menu only this way (see SceneWindow).
+    bool triggerShortcut(const QKeySequence &keys);
+
     [[nodiscard]] QMenuBar *appMenu() const { return m_appMenu; }
     [[nodiscard]] QMenu *trayMenu() const { return m_trayMenu.get(); }
     [[nodiscard]] TrayState &trayState() { return m_trayState; }

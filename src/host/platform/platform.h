@@ -18,8 +18,9 @@ class Opener
 public:
     virtual ~Opener() = default;
     virtual void openUrl(const QUrl &url) = 0;     // a web, mail or phone address
-    virtual void openFile(const QString &path) = 0; // with the file type's default application
-    virtual void revealFile(const QString &path) = 0; // shows the folder holding it
+    // False when nothing could be started to open it.
+    virtual bool openFile(const QString &path) = 0; // with the file type's default application
+    virtual bool revealFile(const QString &path) = 0; // shows the folder holding it
 };
 
 enum class AppearanceMode { Light, Dark };

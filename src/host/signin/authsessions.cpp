@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPromise>
 
+#include <vector>
+
 #include "../log/hostlog.h"
 #include "anchor.h"
 #include "replychannel.h"
@@ -78,7 +80,7 @@ struct AuthSessions::Call
         }
         completed = true;
         channel.send(callback ? succeeded(*callback)
-                              : failed(error.value_or(QStringLiteral("Authentication cancelled or failed"))));
+                              : failed(error.value_or(QString::fromLatin1(AuthSessions::cancelledText))));
     }
 };
 
@@ -196,6 +198,20 @@ void AuthSessions::startSheet(const std::shared_ptr<Call> &call, const QString &
         return;
     }
     m_sheets[id] = std::move(started.session);
+}
+
+void AuthSessions::cancelAll()
+{
+    std::vector<std::shared_ptr<Call>> waiting;
+    {
+        std::lock_guard lock(m_callsMutex);
+        for (auto &[id, call] : m_waiting)
+            waiting.push_back(call);
+    }
+    for (const std::shared_ptr<Call> &call : waiting) {
+        call->complete(std::nullopt, std::nullopt);
+        release(call->id, true);
+    }
 }
 
 void AuthSessions::release(quint64 id, bool cancel)

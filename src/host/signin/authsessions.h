@@ -32,6 +32,11 @@ public:
     // Answers an AuthSessionResult: {success, url, error}. Never fails.
     QCoro::Task<QJsonObject> open(QString url, QString callbackScheme);
 
+    // The user cancelled: every waiting call answers the cancellation at once and its
+    // sheet is taken away. Main thread.
+    void cancelAll();
+    static constexpr const char *cancelledText = "Authentication cancelled or failed";
+
 private:
     struct Call;
 

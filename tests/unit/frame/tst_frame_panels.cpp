@@ -13,6 +13,7 @@
 #include "preferences/appmode.h"
 #include "preferences/language.h"
 #include "router.h"
+#include "shortcuts.h"
 #include "sidebar.h"
 
 using namespace velko;
@@ -87,7 +88,11 @@ private Q_SLOTS:
         }
         QCOMPARE(groups, (QStringList{"AI Handlinger", "Navigation", "Hurtige Handlinger", "Søg"}));
         // The hints name the keys that really do it: the menu owns ⌘0–⌘4, ⌘6, ⌘7, ⌘B, ⌘K and ⌘,.
-        QCOMPARE(hints, (QStringList{"", "⌘0", "⌘1", "⌘2", "⌘3", "⌘4", "", "⌘5", "⌘7", "⌘,", "", "⌘B", "⌘R", "/"}));
+        // They read "Ctrl+" on this desktop; "⌘" is macOS's.
+        QCOMPARE(hints, (QStringList{"", "Ctrl+0", "Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "", "Ctrl+5", "Ctrl+7", "Ctrl+,", "",
+                                     "Ctrl+B", "Ctrl+R", "/"}));
+        QCOMPARE(keyHint(u"⌘K", true), QStringLiteral("⌘K"));
+        QCOMPARE(keyHint(u"Udvid (⌘B)", false), QStringLiteral("Udvid (Ctrl+B)"));
         QCOMPARE(palette.placeholderText(), QStringLiteral("Skriv en kommando eller søg..."));
         palette.setQuery(QStringLiteral("zz"));
         QCOMPARE(palette.emptyText(), QStringLiteral("Ingen kommandoer matcher \"zz\""));
@@ -192,8 +197,8 @@ private Q_SLOTS:
         AppModeManager modes(PreferencesContext{});
         await(modes.setMode(QStringLiteral("full")));
         Sidebar sidebar(&router, nullptr, &modes, {});
-        QCOMPARE(sidebar.index(3).data(Sidebar::HintRole).toString(), QStringLiteral("⌘4"));
-        QCOMPARE(sidebar.index(6).data(Sidebar::HintRole).toString(), QStringLiteral("⌘,"));
+        QCOMPARE(sidebar.index(3).data(Sidebar::HintRole).toString(), QStringLiteral("Ctrl+4"));
+        QCOMPARE(sidebar.index(6).data(Sidebar::HintRole).toString(), QStringLiteral("Ctrl+,"));
 
         QCOMPARE(sidebar.activePath(), QStringLiteral("/dashboard"));
         router.navigate(QStringLiteral("/inbox/42?view=waiting"));
@@ -212,9 +217,9 @@ private Q_SLOTS:
         QCOMPARE(sidebar.paths(), (QStringList{"/dashboard", "/inbox", "/tasks", "/agents", "/settings"}));
 
         QVERIFY(sidebar.collapsed());
-        QCOMPARE(sidebar.collapseLabel(), QStringLiteral("Udvid (⌘B)"));
+        QCOMPARE(sidebar.collapseLabel(), QStringLiteral("Udvid (Ctrl+B)"));
         sidebar.toggleCollapsed();
-        QCOMPARE(sidebar.collapseLabel(), QStringLiteral("Minimer (⌘B)"));
+        QCOMPARE(sidebar.collapseLabel(), QStringLiteral("Minimer (Ctrl+B)"));
 
         QCOMPARE(sidebar.texts().value(QStringLiteral("searchCommand")).toString(), QStringLiteral("Søg eller kommando..."));
         QCOMPARE(sidebar.texts().value(QStringLiteral("logout")).toString(), QStringLiteral("Log ud"));

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "api.h"
 #include "awaittask.h"
@@ -59,12 +60,30 @@ struct Fixture
     }
     ~Fixture() { client.shutdown(); }
 
+    // A sheet that follows the page to its redirect: the callback carries the page's state.
     void offerSheet(QJsonObject answer)
     {
         bridge.registerCommand(u"open_auth_session"_s, {}, [this, answer](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
             invoked.append(u"open_auth_session "_s + args.value("request"_L1).toObject().value("url"_L1).toString());
-            co_return BridgeResult::success(answer);
+            QJsonObject reply = answer;
+            if (reply.contains("url"_L1))
+                reply.insert("url"_L1, withState(reply.value("url"_L1).toString()));
+            co_return BridgeResult::success(reply);
         });
+        bridge.registerCommand(u"cancel_auth_session"_s, {}, [this](const QJsonObject &) -> QCoro::Task<BridgeResult> {
+            invoked.append(u"cancel_auth_session"_s);
+            co_return BridgeResult::success();
+        });
+    }
+    // The state of the page opened last.
+    QString state() const
+    {
+        const QString call = invoked.isEmpty() ? QString() : invoked.constLast();
+        return QUrlQuery(QUrl(call.section(u' ', 1))).queryItemValue(u"state"_s);
+    }
+    QString withState(const QString &address, const QString &given = {}) const
+    {
+        return address + u"&state="_s + (given.isEmpty() ? state() : given);
     }
     void deliverDeepLink(const QString &address)
     {
@@ -80,6 +99,32 @@ FakeAnswer microsoftPage(const RecordedRequest &request)
         return FakeAnswer{200, "{\"auth_url\":\"https://login.example.test/consent?x=1\"}"};
     return FakeAnswer{404, "{\"detail\":\"Not found\"}"};
 }
+
+// A keychain whose removals can be made to fail.
+class ScriptedKeychain final : public SecretBackend
+{
+public:
+    bool removeFails = false;
+    QHash<QString, QString> items;
+    QCoro::Task<Result> read(QString key) override
+    {
+        if (!items.contains(key))
+            co_return Result{Status::NotFound, {}};
+        co_return Result{Status::Ok, items.value(key)};
+    }
+    QCoro::Task<Result> write(QString key, QString value) override
+    {
+        items.insert(key, value);
+        co_return Result{};
+    }
+    QCoro::Task<Result> remove(QString key) override
+    {
+        if (removeFails)
+            co_return Result{Status::Failed, {}};
+        items.remove(key);
+        co_return Result{};
+    }
+};
 
 } // namespace
 
@@ -102,7 +147,12 @@ private Q_SLOTS:
     void appleFallsBackToTheWeb();
     void cancelledSheetEndsTheAttempt();
     void browserWaitEnds();
+    void forgedCallbacksSignNothingIn();
+    void coldStartAddressMeetsTheCheck();
+    void cancelEndsTheWaitAtOnce();
     void signOutLeavesNothing();
+    void signOutThatLeavesSecretsFinishesAtTheNextStart();
+    void answerWithoutRefreshTokenDropsTheOldOne();
 };
 
 void TestSession::deepLinkChecks_data()
@@ -211,7 +261,10 @@ void TestSession::sheetAnswerSignsInOnce()
     QSignalSpy signedIn(&fixture.controller, &SignInController::signedIn);
     test::await(fixture.controller.microsoftAsync());
     QCOMPARE(signedIn.count(), 1);
-    QCOMPARE(fixture.invoked, QStringList{u"open_auth_session https://login.example.test/consent?x=1"_s});
+    // The page opens with a fresh state of its own (192 bits) for its callback to carry.
+    QCOMPARE(fixture.invoked.size(), 1);
+    QVERIFY(fixture.invoked.constFirst().startsWith(u"open_auth_session https://login.example.test/consent?x=1&state="_s));
+    QCOMPARE(fixture.state().size(), 32);
     QCOMPARE(fixture.network.requests.constFirst().line(), u"GET /api/oauth/microsoft/authorize?flow=login&platform=desktop"_s);
     QCOMPARE(fixture.storedToken(), u"tok-1"_s);
     QCOMPARE(test::await(fixture.secure.getItem(StorageKeys::REFRESH_TOKEN)), StoreValue(u"ref-1"_s));
@@ -219,8 +272,18 @@ void TestSession::sheetAnswerSignsInOnce()
     QVERIFY(!fixture.controller.ssoBusy());
 
     // The same answer arriving again as a deep link signs in no second time.
-    fixture.deliverDeepLink(kCallback);
+    fixture.deliverDeepLink(fixture.withState(kCallback));
     QCOMPARE(signedIn.count(), 1);
+
+    // A page that brings its own state keeps it.
+    Fixture own;
+    own.network.respond = [](const RecordedRequest &) {
+        return FakeAnswer{200, "{\"auth_url\":\"https://login.example.test/consent?state=vks_0123456789abcdefghijKLMN\"}"};
+    };
+    own.offerSheet(QJsonObject{{u"success"_s, true}, {u"url"_s, kCallback}});
+    test::await(own.controller.microsoftAsync());
+    QCOMPARE(own.invoked, QStringList{u"open_auth_session https://login.example.test/consent?state=vks_0123456789abcdefghijKLMN"_s});
+    QCOMPARE(own.storedToken(), u"tok-1"_s);
 }
 
 void TestSession::deepLinkBeforeTheSheetAnswerSignsInOnce()
@@ -233,8 +296,8 @@ void TestSession::deepLinkBeforeTheSheetAnswerSignsInOnce()
     auto sheet = std::make_shared<QPromise<QJsonObject>>();
     sheet->start();
     const QFuture<QJsonObject> sheetAnswer = sheet->future();
-    fixture.bridge.registerCommand(u"open_auth_session"_s, {}, [&fixture, sheetAnswer](const QJsonObject &) -> QCoro::Task<BridgeResult> {
-        fixture.invoked.append(u"open_auth_session"_s);
+    fixture.bridge.registerCommand(u"open_auth_session"_s, {}, [&fixture, sheetAnswer](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+        fixture.invoked.append(u"open_auth_session "_s + args.value("request"_L1).toObject().value("url"_L1).toString());
         QFuture<QJsonObject> answer = sheetAnswer;
         co_await answer;
         co_return BridgeResult::success(answer.result());
@@ -242,15 +305,15 @@ void TestSession::deepLinkBeforeTheSheetAnswerSignsInOnce()
     QSignalSpy signedIn(&fixture.controller, &SignInController::signedIn);
     bool finished = false;
     QCoro::connect(fixture.controller.microsoftAsync(), &fixture.controller, [&finished] { finished = true; });
-    QTRY_COMPARE(fixture.invoked, QStringList{u"open_auth_session"_s});
+    QTRY_COMPARE(fixture.invoked.size(), 1);
 
-    fixture.deliverDeepLink(kCallback);
+    fixture.deliverDeepLink(fixture.withState(kCallback));
     QTRY_COMPARE(signedIn.count(), 1);
-    sheet->addResult(QJsonObject{{u"success"_s, true}, {u"url"_s, kCallback}, {u"error"_s, QJsonValue::Null}});
+    sheet->addResult(QJsonObject{{u"success"_s, true}, {u"url"_s, fixture.withState(kCallback)}, {u"error"_s, QJsonValue::Null}});
     sheet->finish();
     QTRY_VERIFY(finished);
     QCOMPARE(signedIn.count(), 1);
-    QCOMPARE(fixture.invoked, QStringList{u"open_auth_session"_s});
+    QCOMPARE(fixture.invoked.size(), 1);
     QCOMPARE(fixture.storedToken(), u"tok-1"_s);
     QVERIFY(!fixture.controller.ssoBusy());
 }
@@ -262,15 +325,16 @@ void TestSession::browserAndDeepLinkSignIn()
     QSignalSpy signedIn(&fixture.controller, &SignInController::signedIn);
     // No sheet on this system: the browser opens and the answer comes as a deep link.
     test::await(fixture.controller.microsoftAsync());
-    QCOMPARE(fixture.invoked, QStringList{u"open_with_system https://login.example.test/consent?x=1"_s});
+    QCOMPARE(fixture.invoked.size(), 1);
+    QVERIFY(fixture.invoked.constFirst().startsWith(u"open_with_system https://login.example.test/consent?x=1&state="_s));
     QVERIFY(fixture.controller.ssoBusy());
     QVERIFY(!fixture.controller.ssoEnabled());
 
-    fixture.deliverDeepLink(u"VELKO://oauth-callback/microsoft?token=tok-2&tenant_id=7&user_id=9"_s);
+    fixture.deliverDeepLink(fixture.withState(u"VELKO://oauth-callback/microsoft?token=tok-2&tenant_id=7&user_id=9"_s));
     QTRY_COMPARE(signedIn.count(), 1);
     QCOMPARE(fixture.storedToken(), u"tok-2"_s);
     QVERIFY(!fixture.plain.getItemSync(StorageKeys::TOKEN_EXPIRES_AT).has_value());
-    fixture.deliverDeepLink(u"velko://oauth-callback/microsoft?token=tok-3&tenant_id=7&user_id=9"_s);
+    fixture.deliverDeepLink(fixture.withState(u"velko://oauth-callback/microsoft?token=tok-3&tenant_id=7&user_id=9"_s));
     QCOMPARE(signedIn.count(), 1);
     QCOMPARE(fixture.storedToken(), u"tok-2"_s);
 }
@@ -290,7 +354,7 @@ void TestSession::refusedCallbackShowsTheSharedText()
     Fixture fixture;
     fixture.network.respond = microsoftPage;
     test::await(fixture.controller.microsoftAsync());
-    fixture.deliverDeepLink(u"velko://oauth-callback/microsoft?status=error"_s);
+    fixture.deliverDeepLink(fixture.withState(u"velko://oauth-callback/microsoft?status=error"_s));
     QTRY_COMPARE(fixture.controller.errorText(), u"SSO login fejlede"_s);
     QVERIFY(!fixture.controller.ssoBusy());
 }
@@ -308,8 +372,9 @@ void TestSession::appleFallsBackToTheWeb()
     test::await(fixture.controller.appleAsync());
     QCOMPARE(fixture.network.requests.constFirst().line(), u"GET /api/oauth/apple/authorize?platform=desktop"_s);
     // A sheet that could not start hands over to the browser.
-    QCOMPARE(fixture.invoked, (QStringList{u"open_auth_session https://appleid.example.test/auth"_s,
-                                           u"open_with_system https://appleid.example.test/auth"_s}));
+    QCOMPARE(fixture.invoked.size(), 2);
+    const QString page = u"https://appleid.example.test/auth?state="_s + fixture.state();
+    QCOMPARE(fixture.invoked, (QStringList{u"open_auth_session "_s + page, u"open_with_system "_s + page}));
 }
 
 void TestSession::cancelledSheetEndsTheAttempt()
@@ -318,11 +383,11 @@ void TestSession::cancelledSheetEndsTheAttempt()
     fixture.network.respond = microsoftPage;
     fixture.offerSheet(QJsonObject{{u"success"_s, false}, {u"error"_s, u"The user canceled the sign-in."_s}});
     test::await(fixture.controller.microsoftAsync());
-    QCOMPARE(fixture.invoked, QStringList{u"open_auth_session https://login.example.test/consent?x=1"_s});
+    QCOMPARE(fixture.invoked.size(), 1);
     QCOMPARE(fixture.controller.errorText(), u"The user canceled the sign-in."_s);
     QVERIFY(!fixture.controller.ssoBusy());
     // No browser sign-in is waiting, so a callback now is nobody's answer.
-    fixture.deliverDeepLink(kCallback);
+    fixture.deliverDeepLink(fixture.withState(kCallback));
     QVERIFY(fixture.storedToken().isEmpty());
 }
 
@@ -335,7 +400,100 @@ void TestSession::browserWaitEnds()
     QVERIFY(fixture.controller.ssoBusy());
     QTRY_VERIFY(!fixture.controller.ssoBusy());
     QCOMPARE(fixture.controller.errorText(), u"SSO login fejlede"_s);
-    fixture.deliverDeepLink(kCallback);
+    fixture.deliverDeepLink(fixture.withState(kCallback));
+    QVERIFY(fixture.storedToken().isEmpty());
+}
+
+// While a browser sign-in waits, any program can open velko: addresses; only the callback
+// with this attempt's state signs in, and only once. The rest leave the attempt waiting.
+void TestSession::forgedCallbacksSignNothingIn()
+{
+    Fixture fixture;
+    fixture.network.respond = microsoftPage;
+    QSignalSpy signedIn(&fixture.controller, &SignInController::signedIn);
+    test::await(fixture.controller.microsoftAsync());
+    QVERIFY(fixture.controller.ssoBusy());
+    const QString forged = u"velko://oauth-callback/microsoft?token=evil&tenant_id=66&user_id=66"_s;
+    fixture.deliverDeepLink(forged);                                          // no state
+    fixture.deliverDeepLink(fixture.withState(forged, u"A"_s.repeated(32)));  // a wrong one
+    fixture.deliverDeepLink(fixture.withState(fixture.state().chopped(1)));   // nearly right
+    fixture.deliverDeepLink(u"velko://evil/x?token=evil&tenant_id=66&user_id=66&state="_s + fixture.state()); // another path
+    QCOMPARE(signedIn.count(), 0);
+    QVERIFY(fixture.storedToken().isEmpty());
+    QVERIFY(fixture.controller.ssoBusy());
+    QVERIFY(fixture.controller.errorText().isEmpty());
+
+    // A sheet that answers with another address ends the attempt and stores nothing.
+    Fixture sheet;
+    sheet.network.respond = microsoftPage;
+    sheet.bridge.registerCommand(u"open_auth_session"_s, {}, [](const QJsonObject &) -> QCoro::Task<BridgeResult> {
+        co_return BridgeResult::success(QJsonObject{{u"success"_s, true}, {u"url"_s, u"velko://evil/x?token=evil&tenant_id=6&user_id=6"_s}});
+    });
+    test::await(sheet.controller.microsoftAsync());
+    QVERIFY(sheet.storedToken().isEmpty());
+    QCOMPARE(sheet.controller.errorText(), u"Ugyldigt SSO-svar"_s);
+    QVERIFY(!sheet.controller.ssoBusy());
+
+    fixture.deliverDeepLink(fixture.withState(kCallback));
+    QTRY_COMPARE(signedIn.count(), 1);
+    QCOMPARE(fixture.storedToken(), u"tok-1"_s);
+    // After the attempt: the same state opens nothing any more.
+    fixture.deliverDeepLink(fixture.withState(forged));
+    QCOMPARE(signedIn.count(), 1);
+    QCOMPARE(fixture.storedToken(), u"tok-1"_s);
+}
+
+// An address the app was started with waits in the host until the first listener (the
+// frame's) takes it; the sign-in check must see it as well, as it sees later ones.
+void TestSession::coldStartAddressMeetsTheCheck()
+{
+    Bridge bridge;
+    bridge.setWindowLookup([](const QString &) { return true; });
+    bridge.holdUntilListened(u"deep-link"_s);
+    bridge.emitEvent(u"deep-link"_s, u"javascript:alert(1)"_s);
+    int frameSaw = 0;
+    bridge.listen(Bridge::mainWindow, u"deep-link"_s, [&frameSaw](const QJsonValue &) { ++frameSaw; });
+    SignInController controller{SignInController::Dependencies{nullptr, &bridge, nullptr, [] { return u"da"_s; }}};
+    QTest::ignoreMessage(QtWarningMsg, "[DeepLink] Rejected: Blocked scheme: javascript");
+    QTRY_COMPARE(frameSaw, 1);
+}
+
+void TestSession::cancelEndsTheWaitAtOnce()
+{
+    Fixture fixture;
+    fixture.network.respond = microsoftPage;
+    // The host's sheet waits until the cancel makes it answer.
+    auto sheet = std::make_shared<QPromise<QJsonObject>>();
+    sheet->start();
+    const QFuture<QJsonObject> sheetAnswer = sheet->future();
+    fixture.bridge.registerCommand(u"open_auth_session"_s, {}, [&fixture, sheetAnswer](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+        fixture.invoked.append(u"open_auth_session "_s + args.value("request"_L1).toObject().value("url"_L1).toString());
+        QFuture<QJsonObject> answer = sheetAnswer;
+        co_await answer;
+        co_return BridgeResult::success(answer.result());
+    });
+    fixture.bridge.registerCommand(u"cancel_auth_session"_s, {}, [&fixture, sheet](const QJsonObject &) -> QCoro::Task<BridgeResult> {
+        fixture.invoked.append(u"cancel_auth_session"_s);
+        sheet->addResult(QJsonObject{{u"success"_s, false}, {u"url"_s, QJsonValue::Null}, {u"error"_s, u"Authentication cancelled or failed"_s}});
+        sheet->finish();
+        co_return BridgeResult::success();
+    });
+    QSignalSpy signedIn(&fixture.controller, &SignInController::signedIn);
+    bool finished = false;
+    QCoro::connect(fixture.controller.microsoftAsync(), &fixture.controller, [&finished] { finished = true; });
+    QTRY_COMPARE(fixture.invoked.size(), 1);
+    const QString state = fixture.state();
+    QVERIFY(!fixture.controller.ssoEnabled());
+
+    fixture.controller.cancelSignIn();
+    QVERIFY(!fixture.controller.ssoBusy());
+    QTRY_VERIFY(fixture.controller.ssoEnabled());
+    QTRY_VERIFY(finished);
+    QCOMPARE(fixture.invoked.constLast(), u"cancel_auth_session"_s);
+    // Cancelling is no failure to report, and the attempt's own callback is too late now.
+    QVERIFY(fixture.controller.errorText().isEmpty());
+    fixture.deliverDeepLink(fixture.withState(kCallback, state));
+    QCOMPARE(signedIn.count(), 0);
     QVERIFY(fixture.storedToken().isEmpty());
 }
 
@@ -353,6 +511,41 @@ void TestSession::signOutLeavesNothing()
     QVERIFY(!fixture.plain.getItemSync(StorageKeys::TENANT_ID).has_value());
     QVERIFY(!test::await(fixture.cacheStorage.get(u"emails"_s)).has_value());
     QVERIFY(!fixture.client.refreshTimerActive());
+}
+
+// A keychain that refuses the removal: the sign-out says so, the next start removes the
+// secrets before reading any.
+void TestSession::signOutThatLeavesSecretsFinishesAtTheNextStart()
+{
+    Fixture fixture;
+    auto keychain = std::make_unique<ScriptedKeychain>();
+    ScriptedKeychain *backend = keychain.get();
+    SecureStore secure(std::move(keychain));
+    Session session(Session::Stores{&fixture.plain, &secure, &fixture.cache, nullptr});
+    test::await(session.store(SessionTokens{u"t"_s, u"1"_s, u"2"_s, u"r"_s, {}}));
+    backend->removeFails = true;
+    QVERIFY(!test::await(session.signOut()));
+    QCOMPARE(backend->items.value(u"token"_s), u"t"_s);
+    QVERIFY(fixture.plain.getItemSync(StorageKeys::SECRETS_REMOVAL_PENDING).has_value());
+    QVERIFY(!fixture.plain.getItemSync(StorageKeys::TENANT_ID).has_value());
+
+    // Next start, keychain still refusing: not done, and the caller must not read a session.
+    Session again(Session::Stores{&fixture.plain, &secure, &fixture.cache, nullptr});
+    QVERIFY(!test::await(again.removePendingSecrets()));
+    backend->removeFails = false;
+    QVERIFY(test::await(again.removePendingSecrets()));
+    QVERIFY(backend->items.isEmpty());
+    QVERIFY(!fixture.plain.getItemSync(StorageKeys::SECRETS_REMOVAL_PENDING).has_value());
+    QVERIFY(test::await(again.removePendingSecrets())); // nothing left to do
+}
+
+void TestSession::answerWithoutRefreshTokenDropsTheOldOne()
+{
+    Fixture fixture;
+    test::await(fixture.session.store(SessionTokens{u"a"_s, u"1"_s, u"2"_s, u"refresh-of-a"_s, {}}));
+    test::await(fixture.session.store(SessionTokens{u"b"_s, u"3"_s, u"4"_s, {}, {}}));
+    QCOMPARE(fixture.storedToken(), u"b"_s);
+    QVERIFY(!test::await(fixture.secure.getItem(StorageKeys::REFRESH_TOKEN)).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestSession)

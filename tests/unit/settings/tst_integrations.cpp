@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "api.h"
 #include "awaittask.h"
@@ -339,16 +340,17 @@ void TestIntegrations::sheetAnswerCountsOnlyWhenTheServiceConfirms()
     Fixture f;
     f.script[u"GET /api/integrations"_s] = {FakeAnswer{200, R"({"available": [{"type": "outlook"}]})"},
                                             FakeAnswer{200, listAfter}};
-    f.script[u"GET /api/oauth/outlook/authorize"_s] = {FakeAnswer{200, R"({"auth_url": "https://login.example.test/consent?s=1"})"}};
+    f.script[u"GET /api/oauth/outlook/authorize"_s] = {FakeAnswer{200, R"({"auth_url": "https://login.example.test/consent?s=1&state=vks_0123456789abcdefghijKL"})"}};
     f.script[u"GET "_s + kStatusPath] = {status.isEmpty() ? FakeAnswer{503, "{}", "application/json", "Unavailable"}
                                                           : FakeAnswer{200, status}};
-    f.offerSheet(QJsonObject{{u"success"_s, true}, {u"url"_s, callback}});
+    // The page's own state comes back with its answer.
+    f.offerSheet(QJsonObject{{u"success"_s, true}, {u"url"_s, QString(callback + u"&state=vks_0123456789abcdefghijKL"_s)}});
     f.openScreen();
     QVERIFY(!f.card("outlook").connected);
 
     test::await(f.controller->connectOutlookAsync());
     QTRY_VERIFY(!f.controller->connectionWaiting());
-    QCOMPARE(f.invoked, QStringList{u"open_auth_session https://login.example.test/consent?s=1"_s});
+    QCOMPARE(f.invoked, QStringList{u"open_auth_session https://login.example.test/consent?s=1&state=vks_0123456789abcdefghijKL"_s});
     const RecordedRequest *page = nullptr;
     for (const RecordedRequest &request : f.network.requests)
         if (request.url.path().endsWith("/authorize"_L1))
@@ -369,6 +371,8 @@ void TestIntegrations::deepLinksCountOnlyDuringAnAttempt()
     f.script[u"GET /api/oauth/outlook/authorize"_s] = {FakeAnswer{200, R"({"auth_url": "https://login.example.test/c"})"}};
     f.script[u"GET "_s + kStatusPath] = {FakeAnswer{200, R"({"connected": true, "email": "ny@holm.dk"})"}};
     f.openScreen();
+    // The state the page was opened with; a callback must carry it.
+    const auto state = [&f] { return QUrlQuery(QUrl(f.invoked.constLast().section(u' ', 1))).queryItemValue(u"state"_s); };
 
     // A link from anywhere (a mail, a web page) while nothing was started here.
     f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?status=success"_s);
@@ -379,13 +383,18 @@ void TestIntegrations::deepLinksCountOnlyDuringAnAttempt()
 
     // No sheet on this host: the browser opens and the answer comes as a deep link.
     test::await(f.controller->connectOutlookAsync());
-    QCOMPARE(f.invoked, QStringList{u"open_with_system https://login.example.test/c"_s});
+    QCOMPARE(f.invoked.size(), 1);
+    QVERIFY(f.invoked.constFirst().startsWith(u"open_with_system https://login.example.test/c?state="_s));
+    QCOMPARE(state().size(), 32);
     QVERIFY(f.controller->connectionWaiting());
-    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/microsoft?token=x&tenant_id=1&user_id=2"_s);
+    f.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/microsoft?token=x&tenant_id=1&user_id=2&state="_s + state()));
+    // Without this attempt's state, or with another, a callback is nobody's answer.
+    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?status=error"_s);
+    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?status=success&state=A"_s);
     QTest::qWait(20);
-    QVERIFY(f.controller->connectionWaiting()); // a sign-in's answer is not ours
-    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?status=success"_s);
-    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?status=success"_s);
+    QVERIFY(f.controller->connectionWaiting());
+    f.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/outlook?status=success&state="_s + state()));
+    f.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/outlook?status=success&state="_s + state()));
     QTRY_VERIFY(f.card("outlook").connected);
     QCOMPARE(f.card("outlook").email, u"ny@holm.dk"_s);
     QCOMPARE(f.requestsTo(kStatusPath), 1); // the copy found nothing waiting
@@ -393,11 +402,11 @@ void TestIntegrations::deepLinksCountOnlyDuringAnAttempt()
 
     // An error answer and an answer without a status.
     test::await(f.controller->connectOutlookAsync());
-    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?status=error"_s);
+    f.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/outlook?status=error&state="_s + state()));
     QTRY_VERIFY(!f.controller->connectionWaiting());
     QVERIFY(f.toastTitles().contains(u"error: OAuth fejl"_s));
     test::await(f.controller->connectOutlookAsync());
-    f.bridge.emitEvent(u"deep-link"_s, u"velko://oauth-callback/outlook?foo=bar"_s);
+    f.bridge.emitEvent(u"deep-link"_s, QString(u"velko://oauth-callback/outlook?foo=bar&state="_s + state()));
     QTRY_VERIFY(!f.controller->connectionWaiting());
 
     // Leaving the screen ends the wait.
@@ -425,21 +434,21 @@ void TestIntegrations::unsafeAddressIsNeverOpened()
 void TestIntegrations::fallbackChain()
 {
     Fixture f;
-    f.script[u"GET /api/oauth/outlook/authorize"_s] = {FakeAnswer{200, R"({"auth_url": "https://login.example.test/c"})"}};
+    f.script[u"GET /api/oauth/outlook/authorize"_s] = {FakeAnswer{200, R"({"auth_url": "https://login.example.test/c?state=vks_0123456789abcdefghijKL"})"}};
     f.openScreen();
 
     // The sheet was cancelled: the browser next.
     f.offerSheet(QJsonObject{{u"success"_s, false}, {u"error"_s, u"cancelled"_s}});
     test::await(f.controller->connectOutlookAsync());
-    QCOMPARE(f.invoked, (QStringList{u"open_auth_session https://login.example.test/c"_s,
-                                     u"open_with_system https://login.example.test/c"_s}));
+    QCOMPARE(f.invoked, (QStringList{u"open_auth_session https://login.example.test/c?state=vks_0123456789abcdefghijKL"_s,
+                                     u"open_with_system https://login.example.test/c?state=vks_0123456789abcdefghijKL"_s}));
     QVERIFY(f.controller->connectionWaiting());
 
     // No browser from the host: the desktop's own handler, else a message.
     f.browserOpens = false;
     f.externalOpens = true;
     test::await(f.controller->connectOutlookAsync());
-    QCOMPARE(f.openedExternally, QList<QUrl>{QUrl(u"https://login.example.test/c"_s)});
+    QCOMPARE(f.openedExternally, QList<QUrl>{QUrl(u"https://login.example.test/c?state=vks_0123456789abcdefghijKL"_s)});
     QVERIFY(f.controller->connectionWaiting());
     f.externalOpens = false;
     test::await(f.controller->connectOutlookAsync());

@@ -25,7 +25,8 @@ QJsonObject languageFields(const QString &language)
 LanguageManager::LanguageManager(PreferencesContext context, QStringList systemLanguages, QObject *parent)
     : QObject(parent)
     , m_context(context)
-    , m_language(defaultFor(systemLanguages))
+    , m_default(defaultFor(systemLanguages))
+    , m_language(m_default)
 {
 }
 

@@ -29,6 +29,8 @@ public:
     QCoro::Task<> load();
     Q_INVOKABLE void setLanguage(const QString &code);
     QCoro::Task<> setLanguageAsync(QString code);
+    // Signed out: back to the desktop's default for this launch, nothing stored or sent.
+    void resetToDefault() { choose(m_default); }
 
 Q_SIGNALS:
     void languageChanged();
@@ -38,6 +40,7 @@ private:
     void choose(const QString &code);
 
     PreferencesContext m_context;
+    QString m_default;
     QString m_language;
     bool m_loading = true;
 };

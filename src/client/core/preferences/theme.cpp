@@ -97,6 +97,12 @@ void ThemeManager::choose(const QString &theme)
     Q_EMIT themeChanged();
 }
 
+void ThemeManager::resetToDefault()
+{
+    choose(QStringLiteral("system"));
+    apply();
+}
+
 void ThemeManager::apply()
 {
     const QString resolved = resolvedTheme();

@@ -36,6 +36,8 @@ public:
     Q_INVOKABLE void setTheme(const QString &theme);
     QCoro::Task<> setThemeAsync(QString theme);
     Q_INVOKABLE void cycle() { setTheme(nextTheme()); }
+    // Signed out: back to the default ("system") for this launch, nothing stored or sent.
+    void resetToDefault();
 
 Q_SIGNALS:
     void themeChanged();

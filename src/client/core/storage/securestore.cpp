@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <qt6keychain/keychain.h>
 
 #include "localstore.h"
@@ -41,13 +43,10 @@ SecretBackend::Status statusOf(QKeychain::Error error)
     switch (error) {
     case QKeychain::NoError: return SecretBackend::Status::Ok;
     case QKeychain::EntryNotFound: return SecretBackend::Status::NotFound;
-    // A keychain that cannot be reached at all (no D-Bus session, no Secret Service) answers
-    // OtherError; it is as unusable as one that is missing.
     case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
-    case QKeychain::OtherError: return SecretBackend::Status::Unavailable;
+    case QKeychain::NotImplemented: return SecretBackend::Status::Unavailable;
+    // A locked keyring, a refused prompt, a D-Bus hiccup: this operation failed, the
+    // keychain is still there (whether it exists at all is asked once, see exists()).
     default: return SecretBackend::Status::Failed;
     }
 }
@@ -67,6 +66,21 @@ QCoro::Task<QKeychain::Error> run(Job *job)
 KeychainSecretBackend::KeychainSecretBackend(QString service)
     : m_service(std::move(service))
 {
+}
+
+bool KeychainSecretBackend::exists() const
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    static const QStringList keychains = {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                          QStringLiteral("org.kde.kwalletd5")};
+    const QStringList startable = bus.interface()->activatableServiceNames();
+    for (const QString &name : keychains) {
+        if (bus.interface()->isServiceRegistered(name) || startable.contains(name))
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<SecretBackend::Result> KeychainSecretBackend::read(QString key)
@@ -113,29 +127,57 @@ const QStringList &SecureStore::secretKeys()
 
 SecretBackend &SecureStore::backend()
 {
+    if (!m_checked) {
+        m_checked = true;
+        if (!m_backend->exists()) {
+            m_fallback = std::make_unique<MemorySecretBackend>();
+            qCWarning(lcSecure, "[SecureStore] This desktop has no keychain; the session is kept in memory for this launch");
+        }
+    }
     return m_fallback ? static_cast<SecretBackend &>(*m_fallback) : *m_backend;
 }
 
-void SecureStore::fallBackToMemory()
+bool SecureStore::usingMemoryFallback()
 {
-    if (m_fallback)
-        return;
-    m_fallback = std::make_unique<MemorySecretBackend>();
-    qCWarning(lcSecure, "[SecureStore] The system keychain is unavailable; the session is kept in memory for this launch");
+    (void)backend();
+    return m_fallback != nullptr;
+}
+
+QCoro::Task<SecretBackend::Result> SecureStore::withRetry(Operation operation, QString key, QString value)
+{
+    SecretBackend::Result result;
+    for (int tries = 0; tries < 2; ++tries) {
+        SecretBackend &store = backend();
+        switch (operation) {
+        case Operation::Read: result = co_await store.read(key); break;
+        case Operation::Write: result = co_await store.write(key, value); break;
+        case Operation::Remove: result = co_await store.remove(key); break;
+        }
+        if (result.status != SecretBackend::Status::Failed && result.status != SecretBackend::Status::Unavailable)
+            break;
+    }
+    co_return result;
 }
 
 QCoro::Task<StoreValue> SecureStore::getItem(QString key)
 {
     if (!isSecretKey(key))
         co_return std::nullopt;
-    SecretBackend::Result result = co_await backend().read(key);
-    if (result.status == SecretBackend::Status::Unavailable) {
-        fallBackToMemory();
-        result = co_await backend().read(key);
-    }
-    if (result.status != SecretBackend::Status::Ok)
+    const SecretBackend::Result result = co_await withRetry(Operation::Read, key, {});
+    switch (result.status) {
+    case SecretBackend::Status::Ok:
+        m_known.insert(key, result.value);
+        co_return result.value;
+    case SecretBackend::Status::NotFound:
+        m_known.insert(key, std::nullopt);
         co_return std::nullopt;
-    co_return result.value;
+    case SecretBackend::Status::Unavailable:
+    case SecretBackend::Status::Failed:
+        break;
+    }
+    // The keychain did not answer this time: what this launch knows still holds.
+    qCWarning(lcSecure).noquote() << "[SecureStore] Reading" << key << "failed; using the value of this launch";
+    co_return m_known.value(key, std::nullopt);
 }
 
 QCoro::Task<> SecureStore::setItem(QString key, QString value)
@@ -149,11 +191,10 @@ QCoro::Task<bool> SecureStore::setItemVerified(QString key, QString value)
         qCWarning(lcSecure).noquote() << "[SecureStore] Refusing a key that is not a secret:" << key;
         co_return false;
     }
-    SecretBackend::Result written = co_await backend().write(key, value);
-    if (written.status == SecretBackend::Status::Unavailable) {
-        fallBackToMemory();
-        written = co_await backend().write(key, value);
-    }
+    // The newest value is the one this launch goes on with, whether or not the keychain
+    // took it: a renewed refresh token must not fall back to the spent one.
+    m_known.insert(key, value);
+    const SecretBackend::Result written = co_await withRetry(Operation::Write, key, value);
     if (written.status != SecretBackend::Status::Ok) {
         qCWarning(lcSecure).noquote() << "[SecureStore] Could not store" << key;
         co_return false;
@@ -164,13 +205,19 @@ QCoro::Task<bool> SecureStore::setItemVerified(QString key, QString value)
 
 QCoro::Task<> SecureStore::removeItem(QString key)
 {
+    co_await removeItemVerified(key);
+}
+
+QCoro::Task<bool> SecureStore::removeItemVerified(QString key)
+{
     if (!isSecretKey(key))
-        co_return;
-    const SecretBackend::Result result = co_await backend().remove(key);
-    if (result.status == SecretBackend::Status::Unavailable)
-        fallBackToMemory();
-    if (m_fallback)
-        co_await m_fallback->remove(key);
+        co_return false;
+    m_known.insert(key, std::nullopt);
+    const SecretBackend::Result result = co_await withRetry(Operation::Remove, key, {});
+    if (result.status == SecretBackend::Status::Ok)
+        co_return true;
+    qCWarning(lcSecure).noquote() << "[SecureStore] Could not remove" << key << "from the keychain";
+    co_return false;
 }
 
 QCoro::Task<QStringList> SecureStore::getAllKeys()
@@ -185,8 +232,15 @@ QCoro::Task<QStringList> SecureStore::getAllKeys()
 
 QCoro::Task<> SecureStore::clear()
 {
+    co_await clearVerified();
+}
+
+QCoro::Task<bool> SecureStore::clearVerified()
+{
+    bool all = true;
     for (const QString &key : secretKeys())
-        co_await removeItem(key);
+        all = (co_await removeItemVerified(key)) && all;
+    co_return all;
 }
 
 QCoro::Task<> migrateSecrets(LocalStore &plain, SecureStore &secure)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "keyvaluestore.h"
 
@@ -15,6 +16,7 @@ namespace velko {
 class SecretBackend
 {
 public:
+    // Unavailable: no keychain answers at all; Failed: this one operation went wrong.
     enum class Status { Ok, NotFound, Unavailable, Failed };
     struct Result
     {
@@ -23,6 +25,8 @@ public:
     };
 
     virtual ~SecretBackend() = default;
+    // Whether this desktop has a keychain at all; asked once, before the first operation.
+    [[nodiscard]] virtual bool exists() const { return true; }
     virtual QCoro::Task<Result> read(QString key) = 0;
     virtual QCoro::Task<Result> write(QString key, QString value) = 0;
     virtual QCoro::Task<Result> remove(QString key) = 0;
@@ -44,6 +48,8 @@ class KeychainSecretBackend final : public SecretBackend
 {
 public:
     explicit KeychainSecretBackend(QString service = QStringLiteral("dk.velko.desktop"));
+    // A Secret Service (or KWallet) on the session bus, running or startable.
+    [[nodiscard]] bool exists() const override;
     QCoro::Task<Result> read(QString key) override;
     QCoro::Task<Result> write(QString key, QString value) override;
     QCoro::Task<Result> remove(QString key) override;
@@ -52,8 +58,11 @@ private:
     QString m_service;
 };
 
-// The store of the four secret keys. Other keys are refused. When the keychain turns out
-// to be unavailable, secrets live in memory for the rest of the launch (said once in the log).
+// The store of the four secret keys. Other keys are refused. Only a desktop without any
+// keychain keeps secrets in memory (decided once, before the first operation, and said in
+// the log). A keychain operation that fails is tried once more and then fails alone: the
+// values of this launch stay known, so a passing fault neither signs the user out nor
+// loses a renewed token.
 class SecureStore final : public KeyValueStore
 {
 public:
@@ -61,8 +70,8 @@ public:
 
     [[nodiscard]] static const QStringList &secretKeys();
     [[nodiscard]] static bool isSecretKey(const QString &key) { return secretKeys().contains(key); }
-    // True once the keychain failed and memory took over.
-    [[nodiscard]] bool usingMemoryFallback() const { return m_fallback != nullptr; }
+    // True when this desktop has no keychain and memory keeps the secrets.
+    [[nodiscard]] bool usingMemoryFallback();
 
     QCoro::Task<StoreValue> getItem(QString key) override;
     QCoro::Task<> setItem(QString key, QString value) override;
@@ -72,13 +81,22 @@ public:
 
     // Writes and reads back; true only when the keychain holds the value now.
     QCoro::Task<bool> setItemVerified(QString key, QString value);
+    // True only when the keychain no longer holds the key.
+    QCoro::Task<bool> removeItemVerified(QString key);
+    // Every secret key; true only when all of them are gone from the keychain.
+    QCoro::Task<bool> clearVerified();
 
 private:
     SecretBackend &backend();
-    void fallBackToMemory();
+    enum class Operation { Read, Write, Remove };
+    // One try and, when the keychain fails, one more.
+    QCoro::Task<SecretBackend::Result> withRetry(Operation operation, QString key, QString value);
 
     std::unique_ptr<SecretBackend> m_backend;
     std::unique_ptr<MemorySecretBackend> m_fallback;
+    bool m_checked = false;
+    // What this launch last read or wrote per key (nullopt: known to be absent).
+    QHash<QString, StoreValue> m_known;
 };
 
 class LocalStore;

@@ -33,6 +33,9 @@ inline constexpr QLatin1String DAILY_OVERVIEW_TONE{"dailyOverviewTone"};
 inline constexpr QLatin1String DEALS_BOARD_SETTINGS{"dealsBoardSettings"};
 inline constexpr QLatin1String DEALS_VIEW_MODE{"dealsViewMode"};
 inline constexpr QLatin1String VISIBLE_STAGES{"visibleStages"};
+// Set when a sign-out could not take the secrets out of the keychain; the next start
+// removes them before anything reads them.
+inline constexpr QLatin1String SECRETS_REMOVAL_PENDING{"velko_secrets_removal_pending"};
 
 // Session store (per launch).
 inline constexpr QLatin1String SPLASH_SHOWN{"__velko_splash_shown__"};

@@ -1,5 +1,54 @@
 #include "browserauthsheet.h"
 
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+namespace velko {
+
+namespace {
+// A state shorter than this could not carry 128 random bits; such a page gets our own.
+constexpr qsizetype minimumStateLength = 22;
+
+bool sameState(const QByteArray &a, const QByteArray &b)
+{
+    // Constant time: how far a guess matched must not show in how long the answer took.
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
+// "velko://oauth-callback" or "velko://oauth-callback/<provider>", letter case aside.
+bool isCallbackPath(const QUrl &url)
+{
+    QString path = url.host() + url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    path = path.toLower();
+    return path == QLatin1String("oauth-callback") || path.startsWith(QLatin1String("oauth-callback/"));
+}
+} // namespace
+
+BrowserAuthSheet::BoundPage BrowserAuthSheet::bindState(const QUrl &url)
+{
+    QUrlQuery query(url);
+    const QString given = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    if (given.size() >= minimumStateLength)
+        return {url, given.toUtf8()};
+    QByteArray random(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+    const QByteArray state = random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    query.removeAllQueryItems(QStringLiteral("state"));
+    query.addQueryItem(QStringLiteral("state"), QString::fromLatin1(state));
+    QUrl bound = url;
+    bound.setQuery(query);
+    return {bound, state};
+}
+
+} // namespace velko
+
 namespace velko {
 
 class BrowserAuthSheet::Session final : public AuthSheetSession
@@ -38,9 +87,10 @@ AuthSheet::Started BrowserAuthSheet::start(const QUrl &url, const QString &callb
     if (m_ensureReceiving && !m_ensureReceiving())
         return {nullptr, StartFailure::Start};
     const quint64 id = ++m_lastId;
+    const BoundPage page = bindState(url);
     // Waiting before the browser opens: a quick browser must not beat us to it.
-    m_waiting->push_back(Waiting{id, callbackScheme, std::move(done)});
-    m_opener->openUrl(url);
+    m_waiting->push_back(Waiting{id, callbackScheme, page.state, std::move(done)});
+    m_opener->openUrl(page.url);
     return {std::make_unique<Session>(m_waiting, id), StartFailure::Start};
 }
 
@@ -50,8 +100,14 @@ bool BrowserAuthSheet::offer(const QString &address)
     if (colon <= 0)
         return false;
     const QString scheme = address.left(colon);
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || !isCallbackPath(url))
+        return false;
+    const QByteArray state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toUtf8();
+    if (state.isEmpty())
+        return false;
     for (auto it = m_waiting->begin(); it != m_waiting->end(); ++it) {
-        if (it->scheme.compare(scheme, Qt::CaseInsensitive) != 0)
+        if (it->scheme.compare(scheme, Qt::CaseInsensitive) != 0 || !sameState(it->state, state))
             continue;
         // Out of the list before answering: the answer may end the session at once.
         Completion done = std::move(it->done);

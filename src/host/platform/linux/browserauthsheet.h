@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <list>
@@ -11,9 +12,11 @@
 namespace velko {
 
 // The sign-in sheet of this desktop (RFC 8252, native apps): the sign-in page opens in the
-// user's browser, and the session ends when an address with its callback scheme comes back
-// through the deep-link receiver. The browser's tab cannot be closed from here; a session
-// that is cancelled just stops waiting.
+// user's browser, and the session ends when its callback comes back through the deep-link
+// receiver. Any program of the user can open a velko: address, so only the callback path
+// with the `state` the page was opened with ends a session (RFC 6749, 10.12); a page
+// address without one gets a fresh one. The browser's tab cannot be closed from here; a
+// session that is cancelled just stops waiting.
 class BrowserAuthSheet final : public AuthSheet
 {
 public:
@@ -26,10 +29,18 @@ public:
 
     Started start(const QUrl &url, const QString &callbackScheme, PresentationAnchor anchor, Completion done) override;
 
-    // Hands a received address to the session that waits longest for its scheme; true when
-    // one took it. Two sessions of the same scheme cannot be told apart by their callbacks,
-    // so they are answered in the order they started.
+    // Hands a received address to the session whose callback it is (its scheme, the
+    // callback path, its state); true when one took it. Anything else is an ordinary deep
+    // link and ends no session.
     bool offer(const QString &address);
+
+    // The sign-in page address with a `state` to bind its callback to, and that state.
+    struct BoundPage
+    {
+        QUrl url;
+        QByteArray state;
+    };
+    [[nodiscard]] static BoundPage bindState(const QUrl &url);
 
     [[nodiscard]] int waitingCount() const { return int(m_waiting->size()); }
 
@@ -38,6 +49,7 @@ private:
     {
         quint64 id;
         QString scheme;
+        QByteArray state;
         Completion done;
     };
     using WaitingList = std::list<Waiting>;

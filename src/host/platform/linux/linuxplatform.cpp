@@ -12,12 +12,13 @@ namespace {
 // Without a desktop platform plugin (offscreen, minimal) Qt cannot open anything itself,
 // and its refusal would log the whole address, query included; xdg-open is then asked
 // directly, with the address as its only argument.
-void open(const QUrl &url)
+bool open(const QUrl &url)
 {
     const QString platform = QGuiApplication::platformName();
     const bool desktop = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    if (!desktop || !QDesktopServices::openUrl(url))
-        QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    if (desktop && QDesktopServices::openUrl(url))
+        return true;
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 } // namespace
 
@@ -26,14 +27,14 @@ void LinuxOpener::openUrl(const QUrl &url)
     open(url);
 }
 
-void LinuxOpener::openFile(const QString &path)
+bool LinuxOpener::openFile(const QString &path)
 {
-    open(QUrl::fromLocalFile(path));
+    return open(QUrl::fromLocalFile(path));
 }
 
-void LinuxOpener::revealFile(const QString &path)
+bool LinuxOpener::revealFile(const QString &path)
 {
-    open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 namespace {

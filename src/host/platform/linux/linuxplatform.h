@@ -10,8 +10,8 @@ class LinuxOpener final : public Opener
 {
 public:
     void openUrl(const QUrl &url) override;
-    void openFile(const QString &path) override;
-    void revealFile(const QString &path) override;
+    bool openFile(const QString &path) override;
+    bool revealFile(const QString &path) override;
 };
 
 // Qt 6.4 has no per-application colour-scheme switch on Linux; the widgets' palette (menu

@@ -11,9 +11,18 @@ class RecordingOpener final : public Opener
 {
 public:
     void openUrl(const QUrl &url) override { calls.append(QStringLiteral("url ") + url.toString()); }
-    void openFile(const QString &path) override { calls.append(QStringLiteral("file ") + path); }
-    void revealFile(const QString &path) override { calls.append(QStringLiteral("reveal ") + path); }
+    bool openFile(const QString &path) override
+    {
+        calls.append(QStringLiteral("file ") + path);
+        return opens;
+    }
+    bool revealFile(const QString &path) override
+    {
+        calls.append(QStringLiteral("reveal ") + path);
+        return opens;
+    }
     QStringList calls;
+    bool opens = true; // false: the desktop has nothing that opens files
 };
 
 // Records appearance changes; starts in the given appearance.

@@ -51,7 +51,9 @@ QJsonDocument parseDocument(QByteArrayView json, QJsonParseError *error)
     // first, or the JSON reader would take a broken byte after a backslash as a character of its own.
     if (!isValidUtf8(json))
         return QJsonDocument::fromJson(QString::fromUtf8(json).toUtf8(), error);
-    return QJsonDocument::fromJson(json.toByteArray(), error);
+    // The reader copies what it keeps, so the caller's bytes need no copy of their own
+    // (a list answer runs to megabytes).
+    return QJsonDocument::fromJson(QByteArray::fromRawData(json.data(), json.size()), error);
 }
 
 } // namespace
@@ -60,6 +62,18 @@ std::optional<QJsonValue> parse(QByteArrayView json)
 {
     // QJsonDocument reads only objects and arrays at the top; one element of an array
     // holds any value. Trailing text such as "1,2" leaves two elements and is refused.
+    // An object or array at the top is read as it is: the reader refuses text after it
+    // itself, and wrapping would copy a whole (possibly megabytes long) answer.
+    qsizetype first = 0;
+    while (first < json.size() && (json[first] == ' ' || json[first] == '\t' || json[first] == '\n' || json[first] == '\r'))
+        ++first;
+    if (first < json.size() && (json[first] == '{' || json[first] == '[')) {
+        QJsonParseError error{};
+        const QJsonDocument document = parseDocument(json, &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+    }
     QByteArray wrapped;
     wrapped.reserve(json.size() + 2);
     wrapped.append('[').append(json).append(']');

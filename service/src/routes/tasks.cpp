@@ -133,36 +133,44 @@ std::string listTasks(Request &req, std::optional<std::int64_t> emailId)
         bindNumber(now - tasks::kArchiveAfterSeconds);
     }
     const std::string sortBy = req.query("sort_by").value_or("due_date");
-    const std::string byDue = "t.due_date IS NULL, substr(t.due_date, 1, 10)";
-    if (sortBy.empty() || sortBy == "due_date")
-        sql += " ORDER BY " + byDue + ", " + kPriorityRank + ", t.id";
-    else if (sortBy == "priority")
-        sql += std::string(" ORDER BY ") + kPriorityRank + ", " + byDue + ", t.id";
+    // By due date: the dated tasks in the order of their due text (so a date-time
+    // falls on the day its first ten characters name), then the undated ones. Two
+    // passes, so the first walks the (user_id, due_date) index instead of sorting.
+    std::vector<std::string> passes;
+    if (sortBy.empty() || sortBy == "due_date") {
+        passes = {sql + " AND t.due_date IS NOT NULL ORDER BY t.due_date, t.id",
+                  sql + " AND t.due_date IS NULL ORDER BY t.id"};
+    } else if (sortBy == "priority")
+        passes = {sql + std::string(" ORDER BY ") + kPriorityRank
+                  + ", t.due_date IS NULL, substr(t.due_date, 1, 10), t.id"};
     else if (sortBy == "created_at")
-        sql += " ORDER BY t.created_at DESC, t.id DESC";
+        passes = {sql + " ORDER BY t.created_at DESC, t.id DESC"};
     else if (sortBy == "updated_at")
-        sql += " ORDER BY COALESCE(t.updated_at, t.created_at) DESC, t.id DESC";
+        passes = {sql + " ORDER BY COALESCE(t.updated_at, t.created_at) DESC, t.id DESC"};
     else if (sortBy == "title")
-        sql += " ORDER BY t.title COLLATE NOCASE, t.id";
+        passes = {sql + " ORDER BY t.title COLLATE NOCASE, t.id"};
     else
         throw HttpError(422, "Query parameter 'sort_by' must be due_date, priority, created_at, updated_at or title");
 
     Connection &db = req.db();
-    Statement st = db.prepare(sql);
-    int index = 0;
-    st.bind(++index, me.userId);
-    st.bind(++index, me.tenantId);
-    for (const auto &b : binds) {
-        if (b.number)
-            st.bind(++index, numbers[b.index]);
-        else
-            st.bind(++index, texts[b.index]);
-    }
     std::string out = "[";
-    while (st.step()) {
-        if (out.size() > 1)
-            out.push_back(',');
-        tasks::appendTaskJson(out, st, now);
+    out.reserve(512 * 1024);
+    for (const auto &pass : passes) {
+        Statement st = db.prepare(pass);
+        int index = 0;
+        st.bind(++index, me.userId);
+        st.bind(++index, me.tenantId);
+        for (const auto &b : binds) {
+            if (b.number)
+                st.bind(++index, numbers[b.index]);
+            else
+                st.bind(++index, texts[b.index]);
+        }
+        while (st.step()) {
+            if (out.size() > 1)
+                out.push_back(',');
+            tasks::appendTaskJson(out, st, now);
+        }
     }
     out.push_back(']');
     return out;

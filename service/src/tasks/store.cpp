@@ -161,6 +161,49 @@ void appendString(std::string &out, std::string_view text)
     out.push_back('"');
 }
 
+// isoTime() without the C library's calendar: the list writes four times a row.
+void appendIsoTime(std::string &out, std::int64_t unixSeconds)
+{
+    std::int64_t days = unixSeconds / 86400;
+    std::int64_t rest = unixSeconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    // Days to a civil date (proleptic Gregorian), after H. Hinnant.
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = unsigned(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = std::int64_t(yoe) + era * 400 + (month <= 2);
+    char text[24];
+    auto two = [&](int at, unsigned v) {
+        text[at] = char('0' + v / 10);
+        text[at + 1] = char('0' + v % 10);
+    };
+    const auto y = unsigned(std::clamp<std::int64_t>(year, 0, 9999));
+    two(0, y / 100);
+    two(2, y % 100);
+    text[4] = '-';
+    two(5, month);
+    text[7] = '-';
+    two(8, day);
+    text[10] = 'T';
+    two(11, unsigned(rest / 3600));
+    text[13] = ':';
+    two(14, unsigned(rest / 60 % 60));
+    text[16] = ':';
+    two(17, unsigned(rest % 60));
+    text[19] = 'Z';
+    out.push_back('"');
+    out.append(text, 20);
+    out.push_back('"');
+}
+
 void appendField(std::string &out, const char *name, bool first = false)
 {
     if (!first)
@@ -184,7 +227,7 @@ void appendTaskJson(std::string &out, const Statement &row, std::int64_t now)
     auto time = [&](const char *name, std::optional<std::int64_t> value) {
         appendField(out, name);
         if (value)
-            appendString(out, isoTime(*value));
+            appendIsoTime(out, *value);
         else
             out += "null";
     };

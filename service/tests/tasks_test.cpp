@@ -360,6 +360,11 @@ TEST(Tasks, TheDemoRulesShapedTheExtractedTasks)
         return t["status"] == "suggested" && t["source_email_subject"].get<std::string>().starts_with("Faktura");
     });
     EXPECT_EQ(invoice["tags"], json({"økonomi"}));
+    const json hurried = demo.taskWhere([](const json &t) {
+        return t["status"] == "suggested" && t["description"].get<std::string>().starts_with("Ring til Peter");
+    });
+    EXPECT_EQ(hurried["priority"], "high");  // "det haster" in the mail; the template said medium
+    EXPECT_EQ(hurried["tags"], json({"vigtigt"}));
     EXPECT_EQ(invoice["category"], "payment");
     EXPECT_EQ(demo.get("/task-extraction/rules").size(), 3u);
 }

@@ -37,6 +37,9 @@ SET details = json_set(json_remove(details, '$.suggestion_id'), '$.task_id',
 WHERE entity_type = 'task' AND json_valid(details) AND json_extract(details, '$.suggestion_id') IS NOT NULL
   AND EXISTS (SELECT 1 FROM tasks t WHERE t.id = (SELECT base FROM moved_base)
                                                + CAST(json_extract(details, '$.suggestion_id') AS INTEGER));
+-- A finding whose suggestion was answered names nothing any more.
+UPDATE sync_entities SET details = json_remove(details, '$.suggestion_id')
+WHERE entity_type = 'task' AND json_valid(details);
 DELETE FROM email_suggestions WHERE kind = 'task';
 DROP TABLE moved_base;
 

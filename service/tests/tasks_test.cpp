@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include "clock.h"
+#include "db/database.h"
 #include "mail/import.h"
 #include "tasks/rules.h"
 #include "tasks/store.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace velko::test {
 namespace {
@@ -225,6 +227,69 @@ TEST(TaskRules, RunawayPatternsGiveUpAtTheirLimits)
         // Not a timing test: only a pattern that was never stopped takes this long.
         EXPECT_LT(seconds, 5.0) << c.pattern;
     }
+}
+
+// ---- Moving an older database over ------------------------------------------------------------
+
+// A database from before tasks were one record: its open task suggestions become
+// suggested tasks, the findings that named them name the tasks, and what was answered
+// stays answered.
+TEST(TaskMigration, OpenSuggestionsBecomeSuggestedTasks)
+{
+    char pattern[] = "/tmp/velko-migration-test-XXXXXX";
+    const fs::path dir = mkdtemp(pattern);
+    const std::string path = (dir / "old.db").string();
+    {
+        Connection old(path);
+        for (const auto &m : bundledMigrations())
+            if (m.version <= 4)
+                old.script(m.sql);
+        old.script(R"sql(
+            PRAGMA user_version = 4;
+            INSERT INTO tenants (id, name, created_at) VALUES (1, 'T', 0);
+            INSERT INTO users (id, tenant_id, email, name, created_at) VALUES (1, 1, 'a@b.dk', 'A', 0);
+            INSERT INTO emails (id, tenant_id, user_id, provider, provider_message_id, source_email, subject,
+                                from_email, from_name, received_at, created_at)
+            VALUES (10, 1, 1, 'outlook', 'm1', 'a@b.dk', 'Tilbud', 'x@y.dk', 'X Y', 0, 0);
+            INSERT INTO tasks (id, tenant_id, user_id, email_id, title, created_at) VALUES (1, 1, 1, 10, 'Accepteret', 0);
+            INSERT INTO email_suggestions (id, tenant_id, user_id, email_id, kind, data, status, created_at) VALUES
+              (5, 1, 1, 10, 'task', '{"task_description":"Ring til X","due_date":"2026-03-14","priority":"high"}',
+               'pending', 0),
+              (6, 1, 1, 10, 'task', '{"task_description":"Accepteret"}', 'accepted', 0),
+              (7, 1, 1, 10, 'task', '{"task_description":"Sat til side"}', 'ignored', 0),
+              (8, 1, 1, 10, 'deal', '{"title":"D"}', 'pending', 0);
+            INSERT INTO sync_history (id, tenant_id, user_id, integration_type, integration_email, started_at)
+            VALUES (1, 1, 1, 'outlook', 'a@b.dk', 0);
+            INSERT INTO sync_entities (tenant_id, user_id, sync_history_id, entity_type, name, details) VALUES
+              (1, 1, 1, 'task', 'Ring til X', '{"suggestion_id":"5"}'),
+              (1, 1, 1, 'task', 'Accepteret', '{"suggestion_id":"6"}'),
+              (1, 1, 1, 'deal', 'D', '{"suggestion_id":"8"}');
+        )sql");
+    }
+    Database database(path);
+    auto db = database.lease();
+    std::map<std::string, std::tuple<std::string, std::string, std::string, std::string>> tasks;
+    std::map<std::string, std::int64_t> ids;
+    for (auto st = db->query("SELECT id, title, status, priority, COALESCE(due_date, ''), source_email_subject FROM tasks");
+         st.step();) {
+        tasks[st.text(1)] = {st.text(2), st.text(3), st.text(4), st.optText(5).value_or("")};
+        ids[st.text(1)] = st.int64(0);
+    }
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks["Ring til X"], std::make_tuple("suggested", "high", "2026-03-14", "Tilbud"));
+    EXPECT_EQ(std::get<0>(tasks["Sat til side"]), "ignored");
+    EXPECT_EQ(std::get<0>(tasks["Accepteret"]), "pending");
+    std::vector<std::string> details;
+    for (auto st = db->query("SELECT details FROM sync_entities ORDER BY id"); st.step();)
+        details.push_back(st.text(0));
+    EXPECT_EQ(json::parse(details[0]), json({{"task_id", std::to_string(ids["Ring til X"])}}));
+    EXPECT_EQ(json::parse(details[1]), json::object());
+    EXPECT_EQ(json::parse(details[2]), json({{"suggestion_id", "8"}}));
+    auto left = db->query("SELECT kind FROM email_suggestions");
+    ASSERT_TRUE(left.step());
+    EXPECT_EQ(left.text(0), "deal");
+    EXPECT_FALSE(left.step());
+    fs::remove_all(dir);
 }
 
 // ---- The list -------------------------------------------------------------------------------------

@@ -44,7 +44,12 @@ public:
     [[nodiscard]] QString banner() const;
     [[nodiscard]] QVariantList entries() const;
     [[nodiscard]] QStringList recent() const { return m_recent; }
-    void forgetRecent() { m_recent.clear(); }
+    // Signed out: the searches were the account's.
+    void forgetRecent()
+    {
+        m_recent.clear();
+        Q_EMIT entriesChanged();
+    }
 
     [[nodiscard]] bool showsAi() const { return m_aiResults.has_value(); }
     [[nodiscard]] bool showsResults() const { return m_aiResults || m_mailboxResults; }

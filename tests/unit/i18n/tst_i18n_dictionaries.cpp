@@ -33,9 +33,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("keys");
         QTest::newRow("common texts") << "common" << 58;
-        QTest::newRow("shared error texts") << "errors" << 42;
+        QTest::newRow("shared error texts") << "errors" << 44;
         QTest::newRow("error-message table") << "errorMessages" << 19;
-        QTest::newRow("sign-in screen") << "login" << 39;
+        QTest::newRow("sign-in screen") << "login" << 40;
         QTest::newRow("titles of screens without a page header text") << "screens" << 21;
         QTest::newRow("menu and tray texts") << "menu" << 25;
         QTest::newRow("page titles, sidebar and offline banner") << "navigation" << 10;

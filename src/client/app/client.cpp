@@ -40,6 +40,8 @@
 #include "storage/storagekeys.h"
 #include "toasts.h"
 #include "traystats.h"
+#include "undowindow.h"
+#include "worksingletons.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,6 +50,9 @@ Q_IMPORT_QML_PLUGIN(Velko_EmailPlugin)
 
 // The screens of Velko.Settings are loaded by the frame; their module comes with the client.
 Q_IMPORT_QML_PLUGIN(Velko_SettingsPlugin)
+
+// The work screens (tasks, task extraction) are loaded by the frame too.
+Q_IMPORT_QML_PLUGIN(Velko_WorkPlugin)
 
 Q_LOGGING_CATEGORY(lcClient, "velko.client")
 
@@ -189,6 +194,19 @@ Client::Client(Options options, QObject *parent)
     };
     m_syncReview = std::make_unique<SyncReviewController>(std::move(review), m_syncStatus.get(), m_language.get());
 
+    TasksController::Deps tasks;
+    tasks.api = api;
+    tasks.cache = m_cacheStorage.get();
+    tasks.toasts = m_toasts.get();
+    tasks.router = m_router.get();
+    tasks.events = m_events.get();
+    tasks.language = [this] { return m_language->language(); };
+    tasks.today = [] { return QDate::currentDate(); };
+    m_tasks = std::make_unique<TasksController>(std::move(tasks));
+    m_taskExtraction = std::make_unique<TaskExtractionController>(
+        TaskExtractionController::Deps{api, m_toasts.get(), [this] { return m_language->language(); }});
+    connect(m_language.get(), &LanguageManager::languageChanged, m_tasks.get(), &TasksController::relayout);
+
     connect(m_sidebar.get(), &Sidebar::signOutRequested, this, [this] { QCoro::connect(signOut(), this, [] {}); });
 }
 
@@ -225,6 +243,8 @@ void Client::registerSingletons()
     SyncStatusForeign::instance = m_syncStatus.get();
     IntegrationsForeign::instance = m_integrations.get();
     SyncReviewForeign::instance = m_syncReview.get();
+    TasksForeign::instance = m_tasks.get();
+    TaskExtractionForeign::instance = m_taskExtraction.get();
 }
 
 QCoro::Task<> Client::start()
@@ -285,6 +305,8 @@ QCoro::Task<> Client::signOut()
     m_notifications->clear();
     m_draftPanel->forgetAccount();
     m_pendingSends->cancelAll();
+    // Removals the user made are sent while the session still holds.
+    m_tasks->flushPending();
     SyncStatusManager *status = m_syncStatus.get();
     co_await m_session->signOut([status] { status->reset(); });
     if (self)
@@ -309,6 +331,16 @@ void Client::shutdown()
         QCoro::connect(m_pendingSends->sendAllNow(), &loop, [&loop] { loop.quit(); });
         if (m_pendingSends->count() > 0)
             loop.exec();
+    }
+    // Removals still in their undo window go now, like the replies above.
+    if (m_tasks && m_tasks->flushPending()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(&m_tasks->undoWindow(), &UndoWindow::idle, &loop, &QEventLoop::quit);
+        limit.start(4000);
+        loop.exec();
     }
     if (m_tray)
         m_tray->stop();

@@ -33,7 +33,9 @@
 #include "signincontroller.h"
 #include "splash.h"
 #include "taskextraction.h"
+#include "taskcreateform.h"
 #include "tasklist.h"
+#include "tasklistmodel.h"
 #include "taskscontroller.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
@@ -72,6 +74,13 @@ bool shows(App &app, const QString &name)
 {
     QQuickItem *found = item(app, name);
     return found && found->isVisible();
+}
+
+// Typing into the focused field, one key at a time.
+void type(App &app, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&app.view, c.toLatin1());
 }
 
 void click(App &app, const QString &name)
@@ -389,7 +398,7 @@ private Q_SLOTS:
         // Create with all three options (Ctrl+N, Enter submits).
         QTest::keyClick(&app.view, Qt::Key_N, Qt::ControlModifier);
         QTRY_VERIFY(shows(app, u"taskCreateText"_s));
-        QTest::keyClicks(&app.view, u"Bestil stilladser til Lystrup. Husk tilbud fra to firmaer"_s);
+        type(app, u"Bestil stilladser til Lystrup. Husk tilbud fra to firmaer"_s);
         click(app, u"taskCreateDeadline"_s);
         QTRY_VERIFY(shows(app, u"taskCreateDate"_s));
         QCOMPARE(tasks.form()->dueDate(), today);
@@ -397,7 +406,7 @@ private Q_SLOTS:
         const QString due = tasks::dayKey(QDate::currentDate().addDays(5));
         item(app, u"taskCreateDate"_s)->forceActiveFocus();
         QTest::keyClick(&app.view, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(&app.view, due);
+        type(app, due);
         QCOMPARE(tasks.form()->dueDate(), due);
         click(app, u"taskCreatePriority"_s); // the date picker closes: one at a time
         QTRY_VERIFY(shows(app, u"taskPriority_urgent"_s));
@@ -405,7 +414,7 @@ private Q_SLOTS:
         click(app, u"taskPriority_urgent"_s);
         click(app, u"taskCreateCategory"_s);
         QTRY_VERIFY(item(app, u"taskCreateCategoryText"_s) && item(app, u"taskCreateCategoryText"_s)->hasActiveFocus());
-        QTest::keyClicks(&app.view, u"Byggeri"_s);
+        type(app, u"Byggeri"_s);
         QTest::keyClick(&app.view, Qt::Key_Return);
         QTRY_VERIFY(!shows(app, u"taskCreateCategoryText"_s));
         item(app, u"taskCreateText"_s)->forceActiveFocus();
@@ -483,11 +492,11 @@ private Q_SLOTS:
         click(app, u"ruleNew"_s);
         QTRY_VERIFY(shows(app, u"ruleName"_s));
         item(app, u"ruleName"_s)->forceActiveFocus();
-        QTest::keyClicks(&app.view, u"Kontrakter"_s);
+        type(app, u"Kontrakter"_s);
         extraction.setFormField(u"type"_s, u"subject_pattern"_s);
         QTRY_VERIFY(shows(app, u"rulePattern"_s));
         item(app, u"rulePattern"_s)->forceActiveFocus();
-        QTest::keyClicks(&app.view, u"^(Kontrakt"_s);
+        type(app, u"^(Kontrakt"_s);
         click(app, u"ruleSave"_s);
         QTRY_VERIFY(shows(app, u"ruleFormError"_s));
         QVERIFY(item(app, u"ruleFormError"_s)->property("text").toString().startsWith(u"Ugyldigt mønster"_s));
@@ -495,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(extraction.rules().size(), 3);
         item(app, u"rulePattern"_s)->forceActiveFocus();
         QTest::keyClick(&app.view, Qt::Key_End);
-        QTest::keyClicks(&app.view, u")"_s);
+        type(app, u")"_s);
         click(app, u"ruleSave"_s);
         QTRY_COMPARE(extraction.rules().size(), 4);
         QVERIFY(!extraction.formOpen());
@@ -507,7 +516,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(app, u"ruleName"_s));
         QCOMPARE(item(app, u"rulePattern"_s)->property("text").toString(), u"^(Kontrakt)"_s);
         item(app, u"ruleName"_s)->forceActiveFocus();
-        QTest::keyClicks(&app.view, u" 2027"_s);
+        type(app, u" 2027"_s);
         click(app, u"ruleSave"_s);
         QTRY_VERIFY(!extraction.formOpen());
         QTRY_COMPARE(extraction.rules().last().toMap().value(u"name"_s).toString(), u"Kontrakter 2027"_s);

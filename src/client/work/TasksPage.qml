@@ -3,11 +3,10 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Velko.Core
 import Velko.Ui
-import Velko.Settings
 import Velko.Work // the module's C++ types are not seen through the implicit directory import
 
-// The tasks screen under its page header: the synchronisation banner, search, progress and
-// actions, the filter pills with the archive toggle, and the grouped list. The create
+// The tasks screen under its page header (the frame shows the synchronisation banner above
+// every screen): search, progress and actions, the filter pills with the archive toggle, and the grouped list. The create
 // dialog, the detail panel and the confirm dialog open over it.
 Item {
     id: page
@@ -54,10 +53,6 @@ Item {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-
-        SyncStatusBanner {
-            Layout.fillWidth: true
-        }
 
         // Search, progress and the actions.
         Rectangle {
@@ -158,7 +153,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: Tokens.space.md
             Layout.rightMargin: Tokens.space.md
-            visible: Tasks.error !== "" && Tasks.model.count > 0 && !Tasks.loading
+            visible: Tasks.error !== "" && Tasks.total > 0 && !Tasks.loading
             tone: "danger"
             title: Tasks.error
             actionText: page.tr("retry")
@@ -179,7 +174,7 @@ Item {
                 objectName: "tasksError"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 2 * Tokens.space.xl, 420)
-                visible: !Tasks.loading && Tasks.error !== "" && Tasks.model.count === 0
+                visible: !Tasks.loading && Tasks.error !== "" && Tasks.total === 0
                 iconName: "exclamation-triangle-fill"
                 title: Tasks.error
                 actionText: page.tr("retry")

@@ -13,7 +13,8 @@ namespace velko {
 class TaskCreateForm : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the tasks screen")
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
     Q_PROPERTY(QString dueDate READ dueDate NOTIFY changed)
     Q_PROPERTY(QString priority READ priority WRITE setPriority NOTIFY changed)

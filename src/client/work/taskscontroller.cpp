@@ -79,6 +79,11 @@ bool TasksController::completingAll() const
     return m_completion->completingAll();
 }
 
+int TasksController::total() const
+{
+    return int(m_list->entries().size());
+}
+
 int TasksController::completeAllCount() const
 {
     return m_completion->completeAllCount();

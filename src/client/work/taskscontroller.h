@@ -40,6 +40,8 @@ class TasksController : public QObject
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY viewChanged)
     Q_PROPERTY(QVariantList searchEntries READ searchEntries NOTIFY viewChanged)
     Q_PROPERTY(bool includeArchived READ includeArchived WRITE setIncludeArchived NOTIFY viewChanged)
+    // Entries held, before the search narrows them.
+    Q_PROPERTY(int total READ total NOTIFY viewChanged)
     Q_PROPERTY(int listed READ listed NOTIFY viewChanged)
     Q_PROPERTY(int progress READ progress NOTIFY viewChanged)
     Q_PROPERTY(bool canCompleteAll READ canCompleteAll NOTIFY viewChanged)
@@ -73,6 +75,7 @@ public:
     [[nodiscard]] QString searchText() const { return m_search; }
     [[nodiscard]] QVariantList searchEntries() const;
     [[nodiscard]] bool includeArchived() const { return m_includeArchived; }
+    [[nodiscard]] int total() const;
     [[nodiscard]] int listed() const { return m_view.listed; }
     [[nodiscard]] int progress() const { return tasks::progressPercent(m_view.completed, m_view.listed); }
     [[nodiscard]] bool canCompleteAll() const { return m_view.open > 0; }

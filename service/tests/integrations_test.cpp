@@ -157,14 +157,23 @@ TEST(Integrations, FindingsCanBeLeftOutAndTakenBack)
     const std::string entitiesPath = "/api/integrations/sync-history/" + historyId + "/entities?entity_type=";
     const json deals = svc.get(entitiesPath + "deals", me.token).data();
     ASSERT_EQ(deals["total"], latest["deals_found"]);
-    const json deal = deals["entities"][0];
     EXPECT_EQ(svc.get(entitiesPath + "customer", me.token).data()["total"], latest["customers_found"]);
     EXPECT_EQ(svc.get(entitiesPath + "invoices", me.token).status, 422);
 
-    const std::string emailId = deal["email_id"];
+    std::string emailId;
     const auto suggested = [&] {
         return svc.get("/api/emails/" + emailId + "/suggested-deals", me.token).data()["suggested_deals"].size();
     };
+    // A deal the demo has not taken on yet (its suggestion is still open).
+    json deal;
+    for (const auto &entity : deals["entities"]) {
+        emailId = entity["email_id"];
+        if (suggested() > 0) {
+            deal = entity;
+            break;
+        }
+    }
+    ASSERT_TRUE(deal.is_object());
     const auto before = suggested();
     ASSERT_EQ(svc.send("POST", "/api/integrations/sync-entities/ignore",
                        {{"entity_type", "deal"}, {"entity_ids", {deal["id"]}}, {"sync_history_id", historyId},
@@ -184,6 +193,25 @@ TEST(Integrations, FindingsCanBeLeftOutAndTakenBack)
              me.token);
     EXPECT_EQ(svc.get(entitiesPath + "deals", me.token).data()["ignored_count"], 0);
     EXPECT_EQ(suggested(), before);
+
+    // A found task is the suggested task: leaving it out takes it off the tasks list.
+    const json found = svc.get(entitiesPath + "tasks", me.token).data();
+    ASSERT_EQ(found["total"], latest["tasks_extracted"]);
+    const json task = found["entities"][0];
+    const std::string taskId = task["task_id"];
+    const auto listed = [&] {
+        for (const auto &t : svc.get("/api/tasks?status=suggested", me.token).data())
+            if (t["id"] == taskId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(listed());
+    svc.send("POST", "/api/integrations/sync-entities/ignore", {{"entity_type", "task"}, {"entity_ids", {task["id"]}}},
+             me.token);
+    EXPECT_FALSE(listed());
+    svc.send("POST", "/api/integrations/sync-entities/unignore", {{"entity_type", "task"}, {"entity_ids", {task["id"]}}},
+             me.token);
+    EXPECT_TRUE(listed());
 
     // Another account cannot see or touch them.
     const auto stranger = svc.signup("fremmed@example.dk");
@@ -215,7 +243,6 @@ TEST(Integrations, DisconnectKeepsOrDeletesTheMail)
         TestService svc(TestService::Setup{.seedDemo = true});
         const auto me = svc.login(svc.options().demoEmail, svc.options().demoPassword);
         const json mail = svc.get("/api/emails?limit=1", me.token).data()[0];
-        const json tasks = svc.get("/api/emails/" + mail["id"].get<std::string>() + "/suggested-tasks", me.token).data();
         svc.send("POST", "/api/emails/" + mail["id"].get<std::string>() + "/suggested-tasks/accept-all", nullptr,
                  me.token);
         EXPECT_EQ(svc.send("DELETE", "/api/oauth/disconnect?tenant_id=" + me.tenantId + "&integration_type=outlook",
@@ -227,7 +254,12 @@ TEST(Integrations, DisconnectKeepsOrDeletesTheMail)
                                         + me.userId + (deleteData ? "&delete_emails_and_tasks=true" : ""),
                                     nullptr, me.token);
         ASSERT_EQ(reply.status, 200) << reply.body;
-        EXPECT_EQ(reply.data()["deleted_tasks"], deleteData ? tasks["suggested_tasks"].size() : 0u);
+        // The tasks made from the mailbox's mail (suggested ones too) go with it.
+        std::size_t fromMail = 0;
+        for (const auto &t : svc.get("/api/tasks?include_archived=true", me.token).data())
+            fromMail += t["source_email_id"].is_string();
+        EXPECT_EQ(reply.data()["deleted_tasks"].get<std::size_t>() > 0, deleteData);
+        EXPECT_EQ(fromMail > 0, !deleteData);
         EXPECT_EQ(svc.get("/api/integrations", me.token).data()["connected"].size(), 0u);
         EXPECT_EQ(svc.get("/api/emails?folder=all", me.token).data().empty(), deleteData) << deleteData;
         EXPECT_EQ(svc.send("DELETE", "/api/oauth/disconnect?integration_type=outlook", nullptr, me.token).status, 404);

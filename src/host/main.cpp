@@ -27,7 +27,7 @@
 #include "client.h"
 #include "tour.h"
 #include "identity.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "deeplinks/deeplinks.h"
 #include "log/hostlog.h"
 #include "hostconnection.h"

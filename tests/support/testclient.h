@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "client.h"
 #include "hostconnection.h"
 #include "preferences/systemtheme.h"

@@ -19,7 +19,7 @@
 
 #include "api.h"
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "client.h"
 #include "commandpalette.h"
 #include "framesingletons.h"

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "client.h"
 #include "commands/downloads.h"
 #include "hostconnection.h"

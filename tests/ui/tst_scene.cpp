@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "hostconnection.h"
 #include "qmlsingletons.h"
 #include "preferences/systemtheme.h"

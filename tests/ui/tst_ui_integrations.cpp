@@ -14,7 +14,7 @@
 #include "themedscene.h"
 #include "api.h"
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "clientevents.h"
 #include "fakenetwork.h"
 #include "i18n/dictionarytranslator.h"

@@ -13,7 +13,7 @@
 
 #include "themedscene.h"
 #include "api.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "fakenetwork.h"
 #include "i18n/dictionaries.h"
 #include "i18n/dictionarytranslator.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "log/hostlog.h"
 
 namespace velko::test {

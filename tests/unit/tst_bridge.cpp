@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app/host.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "commands/downloads.h"
 #include "menus/menutexts.h"
 #include "platform/test/testplatform.h"

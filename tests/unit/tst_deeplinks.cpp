@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "deeplinks/deeplinks.h"
 #include "log/hostlog.h"
 

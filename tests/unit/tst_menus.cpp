@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "app/host.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "menus/menus.h"
 #include "testhost.h"
 

@@ -9,7 +9,7 @@
 
 #include "awaittask.h"
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "preferences/appmode.h"
 #include "preferences/language.h"
 #include "preferences/preferencesapi.h"

@@ -380,7 +380,8 @@ const std::vector<ThreadSpec> &scriptedThreads()
           .messages = {
               M{.from = "peter", .minutesAgo = 4400 + 600,
                 .body = "Hej {me}\n\nTagpladerne til jeres projekt i Hasselager er klar til levering. Vi kan levere"
-                        " onsdag eller fredag – hvad passer bedst? Husk at der skal være plads til kranbilen.",
+                        " onsdag eller fredag – hvad passer bedst? Husk at der skal være plads til kranbilen. Det haster lidt,"
+                        " da kranen er booket til andre opgaver i næste uge.",
                 .summary = "Jysk Tagteknik kan levere tagplader til Hasselager onsdag eller fredag.",
                 .suggestions = {
                     {"task", {{"task_description", "Ring til Peter fra Jysk Tagteknik og aftal levering"},

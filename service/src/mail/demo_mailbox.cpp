@@ -522,6 +522,14 @@ struct Generator {
                           + "\nBetalingsbetingelser: netto 30 dage",
                       "Faktura på " + amountText + " med betaling netto 30 dage."};
         email.attachments.push_back(attachment(file));
+        // A recent invoice asks to be paid within the 30 days it names.
+        if (!extra && std::string_view(inv.category) == "Faktura" && minutesAgo < 14 * 24 * 60)
+            email.suggestions.push_back({"task",
+                                         {{"task_description", "Betal faktura " + std::to_string(number) + " fra "
+                                               + from.company + " på " + amountText},
+                                          {"due_date", isoDate(email.receivedAt + 30 * 24 * 3600)},
+                                          {"priority", "medium"},
+                                          {"category", "payment"}}});
         put(email);
     }
 

@@ -415,6 +415,7 @@ bool importFile(Connection &db, const Target &target, const fs::path &path, std:
     email.direction = mine ? "outgoing" : "incoming";
     email.folder = mine ? "sent" : "inbox";
     email.isRead = mine;
+    email.readForTasks = true;
     if (auto it = target.folders.find(email.folder); it != target.folders.end())
         email.folderId = it->second;
 

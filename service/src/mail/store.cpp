@@ -1,5 +1,7 @@
 #include "mail/store.h"
 
+#include "tasks/store.h"
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -116,11 +118,31 @@ std::optional<std::int64_t> insert(Connection &db, Owner owner, const NewEmail &
                 owner.tenantId, owner.userId, id, file.filename, file.contentType, std::int64_t(file.content.size()),
                 file.content, file.isInline, file.summary.empty() ? std::nullopt : std::optional(file.summary));
     }
+    std::vector<tasks::Extracted> found;
     for (const auto &suggestion : email.suggestions) {
+        if (suggestion.kind == "task") {
+            tasks::Extracted task;
+            task.description = suggestion.data.value("task_description", "");
+            const auto due = suggestion.data.value("due_date", "");
+            if (!due.empty())
+                task.dueDate = due;
+            task.priority = suggestion.data.value("priority", "medium");
+            if (auto category = suggestion.data.find("category"); category != suggestion.data.end() && category->is_string())
+                task.category = category->get<std::string>();
+            if (!task.description.empty())
+                found.push_back(std::move(task));
+            continue;
+        }
         db.exec("INSERT INTO email_suggestions (tenant_id, user_id, email_id, kind, data, created_at)"
                 " VALUES (?, ?, ?, ?, ?, ?)",
                 owner.tenantId, owner.userId, id, suggestion.kind, suggestion.data.dump(), now);
     }
+    if (found.empty() && email.readForTasks && email.direction == "incoming") {
+        if (auto task = tasks::readTask(email.subject, text, email.receivedAt))
+            found.push_back(std::move(*task));
+    }
+    if (!found.empty() && tasks::extractionEnabled(db, owner))
+        tasks::addExtracted(db, owner, id, found, now);
     return id;
 }
 

@@ -68,7 +68,11 @@ struct NewEmail {
     std::vector<std::string> labels;
     std::vector<std::string> tags;
     std::vector<NewAttachment> attachments;
+    // Tasks come from `suggestions` of kind "task"; with this set (imported mail) an
+    // incoming mail's text is read for one too. Either only while the user's task
+    // extraction is on.
     std::vector<NewSuggestion> suggestions;
+    bool readForTasks = false;
 };
 
 // System folders of a mailbox by type (inbox, sent, drafts, archive, trash, junk),

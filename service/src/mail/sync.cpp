@@ -102,7 +102,7 @@ void recordFindings(Connection &db, Owner owner, std::int64_t historyId, std::in
     {
         auto st = db.query("SELECT s.id, s.kind, s.data, e.id, e.subject, e.from_email FROM email_suggestions s"
                            " JOIN emails e ON e.id = s.email_id WHERE e.integration_id = ? AND s.user_id = ?"
-                           " AND s.kind IN ('deal', 'task') ORDER BY s.id",
+                           " AND s.kind = 'deal' ORDER BY s.id",
                            integrationId, owner.userId);
         while (st.step()) {
             json data = json::parse(st.text(2), nullptr, false);
@@ -111,11 +111,23 @@ void recordFindings(Connection &db, Owner owner, std::int64_t historyId, std::in
             data["suggestion_id"] = idText(st.int64(0));
             data["email_id"] = idText(st.int64(3));
             data["email_subject"] = st.text(4);
-            if (st.text(1) == "deal")
-                deals = record(db, owner, historyId, "deal", data.value("title", ""), st.text(5), data, deals);
-            else
-                tasks = record(db, owner, historyId, "task", data.value("task_description", ""), st.text(5), data,
-                               tasks);
+            deals = record(db, owner, historyId, "deal", data.value("title", ""), st.text(5), data, deals);
+        }
+    }
+    {
+        auto st = db.query("SELECT t.id, t.description, t.due_date, t.priority, t.category, e.id, e.subject,"
+                           " e.from_email FROM tasks t JOIN emails e ON e.id = t.email_id WHERE e.integration_id = ?"
+                           " AND t.user_id = ? AND t.source = 'email' ORDER BY t.id",
+                           integrationId, owner.userId);
+        while (st.step()) {
+            const json data = {{"task_id", idText(st.int64(0))},
+                               {"task_description", st.text(1)},
+                               {"due_date", st.isNull(2) ? json(nullptr) : json(st.text(2))},
+                               {"priority", st.text(3)},
+                               {"category", st.isNull(4) ? json(nullptr) : json(st.text(4))},
+                               {"email_id", idText(st.int64(5))},
+                               {"email_subject", st.text(6)}};
+            tasks = record(db, owner, historyId, "task", st.text(1), st.text(7), data, tasks);
         }
     }
     const int relationships = count(db, "SELECT COUNT(DISTINCT from_email) FROM emails WHERE integration_id = ?"

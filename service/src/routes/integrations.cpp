@@ -325,6 +325,14 @@ Response setIgnored(Request &req, bool ignore)
         changed += db.exec("UPDATE sync_entities SET ignored_at = ?, ignore_reason = ? WHERE id = ?",
                            ignore ? std::optional<std::int64_t>(now) : std::nullopt, reason, id);
         const json data = json::parse(details, nullptr, false);
+        // A found task is the suggested task itself.
+        if (data.is_object() && data.contains("task_id") && data["task_id"].is_string()) {
+            db.exec("UPDATE tasks SET status = ?, updated_at = ? WHERE id = ? AND user_id = ? AND tenant_id = ?"
+                    " AND status = ?",
+                    ignore ? "ignored" : "suggested", now,
+                    std::int64_t(std::stoll(data["task_id"].get<std::string>())), me.userId, me.tenantId,
+                    ignore ? "suggested" : "ignored");
+        }
         if (data.is_object() && data.contains("suggestion_id")) {
             db.exec("UPDATE email_suggestions SET status = ?, resolved_at = ? WHERE id = ? AND user_id = ?"
                     " AND status = ?",

@@ -8,6 +8,7 @@
 #include "routes/mail_common.h"
 #include "routes/routes.h"
 #include "server.h"
+#include "tasks/store.h"
 
 #include <cmath>
 #include <set>
@@ -243,25 +244,60 @@ void resolve(Connection &db, std::int64_t id, const char *status, std::int64_t n
     db.exec("UPDATE email_suggestions SET status = ?, resolved_at = ? WHERE id = ?", status, now, id);
 }
 
-std::int64_t createTask(Connection &db, Owner me, const Suggestion &s, std::int64_t now)
+// A task read out of a mail is one record from the start: listed as "suggested",
+// accepting it makes it "pending" (never a copy), rejecting sets it aside.
+json suggestedTaskJson(const Statement &row, std::int64_t now)
 {
-    db.exec("INSERT INTO tasks (tenant_id, user_id, email_id, integration_id, title, description, due_date, priority,"
-            " source, created_at) SELECT ?, ?, e.id, e.integration_id, ?, ?, ?, ?, 'email', ? FROM emails e"
-            " WHERE e.id = ?",
-            me.tenantId, me.userId, s.data.value("task_description", "Opgave"), s.data.value("task_description", ""),
-            s.data.value("due_date", ""), s.data.value("priority", "medium"), now, s.emailId);
-    return db.lastInsertId();
+    json item = tasks::taskJson(row, now);
+    item["task_description"] = item["description"].get<std::string>().empty() ? item["title"] : item["description"];
+    return item;
+}
+
+Response listSuggestedTasks(Request &req)
+{
+    const Owner me = ownerOf(req);
+    Connection &db = req.db();
+    const auto emailId = mail::requireOwned(db, me, req.idParam(0));
+    const auto now = req.server().clock().now();
+    json list = json::array();
+    auto st = db.query(std::string("SELECT ") + tasks::kTaskColumns
+                           + " FROM tasks t WHERE t.email_id = ? AND t.user_id = ? AND t.tenant_id = ?"
+                             " AND t.status = 'suggested' ORDER BY t.id",
+                       emailId, me.userId, me.tenantId);
+    while (st.step())
+        list.push_back(suggestedTaskJson(st, now));
+    return Response::json({{"suggested_tasks", list}, {"email_id", idText(emailId)}});
+}
+
+// A suggested task of this mail of the caller; 404 for another's or another mail's,
+// 409 once it has been answered.
+void requireSuggestedTask(Connection &db, Owner me, std::int64_t emailId, std::int64_t taskId)
+{
+    auto st = db.query("SELECT status FROM tasks WHERE id = ? AND email_id = ? AND user_id = ? AND tenant_id = ?",
+                       taskId, emailId, me.userId, me.tenantId);
+    if (!st.step())
+        throw HttpError(404, "Suggestion not found");
+    const auto status = st.text(0);
+    if (status != "suggested")
+        throw HttpError(409, "The suggestion has already been "
+                                 + std::string(status == "pending" || status == "completed" ? "accepted" : status));
+}
+
+void answerTask(Connection &db, Owner me, std::int64_t taskId, bool accept, std::int64_t now)
+{
+    db.exec("UPDATE tasks SET status = ?, updated_at = ? WHERE id = ? AND user_id = ? AND status = 'suggested'",
+            accept ? "pending" : "rejected", now, taskId, me.userId);
 }
 
 Response acceptTask(Request &req)
 {
     const Owner me = ownerOf(req);
     Connection &db = req.db();
-    const auto now = req.server().clock().now();
+    const auto emailId = mail::requireOwned(db, me, req.idParam(0));
+    const auto taskId = req.idParam(1);
     Transaction tx(db);
-    const auto s = pending(db, me, req.idParam(1), "task", req.idParam(0));
-    const auto taskId = createTask(db, me, s, now);
-    resolve(db, s.id, "accepted", now);
+    requireSuggestedTask(db, me, emailId, taskId);
+    answerTask(db, me, taskId, true, req.server().clock().now());
     tx.commit();
     return Response::json({{"success", true}, {"task_id", idText(taskId)}});
 }
@@ -270,8 +306,12 @@ Response rejectTask(Request &req)
 {
     const Owner me = ownerOf(req);
     Connection &db = req.db();
-    const auto s = pending(db, me, req.idParam(1), "task", req.idParam(0));
-    resolve(db, s.id, "rejected", req.server().clock().now());
+    const auto emailId = mail::requireOwned(db, me, req.idParam(0));
+    const auto taskId = req.idParam(1);
+    Transaction tx(db);
+    requireSuggestedTask(db, me, emailId, taskId);
+    answerTask(db, me, taskId, false, req.server().clock().now());
+    tx.commit();
     return Response::json({{"success", true}});
 }
 
@@ -284,18 +324,17 @@ Response allTasks(Request &req, bool accept)
     Transaction tx(db);
     std::vector<std::int64_t> ids;
     {
-        auto st = db.query("SELECT id FROM email_suggestions WHERE email_id = ? AND user_id = ? AND kind = 'task'"
-                           " AND status = 'pending' ORDER BY id",
-                           emailId, me.userId);
+        auto st = db.query("SELECT id FROM tasks WHERE email_id = ? AND user_id = ? AND tenant_id = ?"
+                           " AND status = 'suggested' ORDER BY id",
+                           emailId, me.userId, me.tenantId);
         while (st.step())
             ids.push_back(st.int64(0));
     }
     json taskIds = json::array();
     for (auto id : ids) {
-        const auto s = pending(db, me, id, "task");
+        answerTask(db, me, id, accept, now);
         if (accept)
-            taskIds.push_back(idText(createTask(db, me, s, now)));
-        resolve(db, id, accept ? "accepted" : "rejected", now);
+            taskIds.push_back(idText(id));
     }
     tx.commit();
     return Response::json({{"success", true}, {"count", ids.size()}, {"task_ids", taskIds}});
@@ -512,8 +551,7 @@ void registerMailExtraRoutes(Server &server)
     server.route(Method::Get, "/emails/{id}/attachments/summaries", Access::User, attachmentSummaries);
     server.route(Method::Get, "/emails/{id}/attachments/{attachment}/download", Access::User, download);
 
-    server.route(Method::Get, "/emails/{id}/suggested-tasks", Access::User,
-                 [](Request &req) { return listSuggestions(req, "task", "suggested_tasks"); });
+    server.route(Method::Get, "/emails/{id}/suggested-tasks", Access::User, listSuggestedTasks);
     server.route(Method::Post, "/emails/{id}/suggested-tasks/{task}/accept", Access::User, acceptTask);
     server.route(Method::Post, "/emails/{id}/suggested-tasks/{task}/reject", Access::User, rejectTask);
     server.route(Method::Post, "/emails/{id}/suggested-tasks/accept-all", Access::User,

@@ -17,6 +17,8 @@ void registerAllRoutes(Server &server)
     registerDraftRoutes(server);
     registerToneProfileRoutes(server);
     registerCalendarRoutes(server);
+    registerTaskRoutes(server);
+    registerActivityRoutes(server);
     registerAdminRoutes(server);
 }
 

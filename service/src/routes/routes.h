@@ -20,6 +20,8 @@ void registerMailboxConnectRoutes(Server &server);  // Microsoft 365 consent, IM
 void registerDraftRoutes(Server &server);         // reply drafts: writing, section tools, saving, sending, uploads
 void registerToneProfileRoutes(Server &server);   // writing styles
 void registerCalendarRoutes(Server &server);      // the primary calendars and their events on a day
+void registerTaskRoutes(Server &server);          // tasks, complete-all and undo, task-extraction settings and rules
+void registerActivityRoutes(Server &server);      // deal activities: upcoming, today, per deal
 
 void registerAllRoutes(Server &server);
 

@@ -9,9 +9,7 @@
 
 namespace velko {
 
-namespace {
-
-json embeddedJson(std::string_view name)
+json seedFile(std::string_view name)
 {
     for (const auto &file : embeddedFiles()) {
         if (file.name == name) {
@@ -24,11 +22,9 @@ json embeddedJson(std::string_view name)
     throw std::runtime_error(std::string(name) + " is not bundled");
 }
 
-} // namespace
-
 void seedDemo(Database &database, const Options &options, std::int64_t now)
 {
-    const json data = embeddedJson("seed/demo.json");
+    const json data = seedFile("seed/demo.json");
     auto db = database.lease();
     if (accounts::findByEmail(*db, accounts::normaliseEmail(options.demoEmail))) {
         log::info("demo data already present");
@@ -38,8 +34,10 @@ void seedDemo(Database &database, const Options &options, std::int64_t now)
     Transaction tx(*db);
     seedDemoAccount(context);
     seedDemoNotifications(context);
+    seedDemoTaskRules(context);
     seedDemoMail(context);
     seedDemoDrafts(context);
+    seedDemoTasks(context);
     tx.commit();
     log::info("demo data loaded for tenant " + idText(context.tenantId));
 }

@@ -27,7 +27,12 @@ void seedDemo(Database &database, const Options &options, std::int64_t now);
 // Area seeders, called in this order by seedDemo.
 void seedDemoAccount(SeedContext &context);  // sets tenantId and userId
 void seedDemoNotifications(SeedContext &context);
+void seedDemoTaskRules(SeedContext &context);  // the task-extraction rules, applied when the mail comes in
 void seedDemoMail(SeedContext &context);  // the connected mailbox, its mail and first synchronisation
 void seedDemoDrafts(SeedContext &context);  // the trained writing style and the FAQ entries
+void seedDemoTasks(SeedContext &context);  // tasks from the demo mail, deals and their activities
+
+// A compiled-in seed file (seed/<name>.json) as JSON.
+json seedFile(std::string_view name);
 
 } // namespace velko

@@ -5,7 +5,7 @@
 #include <QJsonValue>
 #include <QLoggingCategory>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 
 namespace velko {
 

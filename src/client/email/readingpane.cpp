@@ -7,7 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "api.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "i18n/dictionaries.h"
 #include "i18n/locales.h"
 #include "inboxcontroller.h"

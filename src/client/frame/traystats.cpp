@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "hostconnection.h"
 #include "i18n/dictionaries.h"
 #include "preferences/language.h"

@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 
 #include "api.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "callbackaddress.h"
 #include "i18n/dictionaries.h"
 

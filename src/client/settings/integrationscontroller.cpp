@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 
 #include "api.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "callbackaddress.h"
 #include "i18n/dictionaries.h"
 #include "i18n/locales.h"

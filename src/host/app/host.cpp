@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "../bridge/bridge.h"
+#include "bridge.h"
 #include "../commands/hostcommands.h"
 #include "../deeplinks/deeplinks.h"
 #include "../log/hostlog.h"

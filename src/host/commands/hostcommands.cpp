@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "../bridge/bridge.h"
+#include "bridge.h"
 #include "../menus/menus.h"
 #include "../platform/platform.h"
 #include "../signin/applesignin.h"

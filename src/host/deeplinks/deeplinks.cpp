@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "../bridge/bridge.h"
+#include "bridge.h"
 #include "../log/hostlog.h"
 
 namespace velko {

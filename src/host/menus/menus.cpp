@@ -5,7 +5,7 @@
 #include <QMutexLocker>
 
 #include "../app/windows.h"
-#include "../bridge/bridge.h"
+#include "bridge.h"
 #include "menuroutes.h"
 
 namespace velko {

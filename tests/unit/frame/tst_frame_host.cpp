@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "clientevents.h"
 #include "connectivity.h"
 #include "hostconnection.h"

@@ -8,7 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "clientevents.h"
 #include "commandpalette.h"
 #include "framecontroller.h"

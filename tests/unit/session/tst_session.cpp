@@ -11,7 +11,7 @@
 
 #include "api.h"
 #include "awaittask.h"
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "callbackaddress.h"
 #include "fakenetwork.h"
 #include "session.h"

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include "bridge/bridge.h"
+#include "bridge.h"
 #include "preferencesapi.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"

@@ -1,4 +1,4 @@
-#include "args.h"
+#include "bridgeargs.h"
 
 #include <QJsonArray>
 

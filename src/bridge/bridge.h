@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "args.h"
+#include "bridgeargs.h"
 
 namespace velko {
 
@@ -47,7 +47,7 @@ public:
     void registerCommand(const QString &name, std::vector<ArgSpec> args, Handler handler);
     [[nodiscard]] bool hasCommand(const QString &name) const;
 
-    // Checks the arguments against the command's specification before anything runs.
+    // Checks the arguments against the command's declared ones before anything runs.
     QCoro::Task<BridgeResult> invoke(QString name, QJsonObject args);
 
     int listen(const QString &window, const QString &event, Listener listener);

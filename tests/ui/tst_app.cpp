@@ -326,7 +326,8 @@ private Q_SLOTS:
             QCOMPARE(index.data(TaskListModel::SectionRole).toString(), u"action_required"_s);
             const QString id = index.data(TaskListModel::EntryIdRole).toString();
             if (!id.isEmpty())
-                QVERIFY(!tasks.list().find(id)->dueDate.isEmpty() && tasks.list().find(id)->dueDate.left(10) <= today);
+                QVERIFY2(!tasks.list().find(id)->dueDate.isEmpty() && tasks.list().find(id)->dueDate.left(10) <= today,
+                         qPrintable(id + u' ' + tasks.list().find(id)->dueDate));
         }
         click(app, u"tasksFilter_all"_s);
         QCOMPARE(tasks.filter(), u"all"_s);

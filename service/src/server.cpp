@@ -347,6 +347,13 @@ Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(s
     auto withBody = [this](Method method) {
         return [this, method](const httplib::Request &req, httplib::Response &res,
                               const httplib::ContentReader &reader) {
+            // A request that announces neither a length nor chunks has no body (what
+            // `curl -X POST` sends); asking the library for one would wait until the
+            // client hangs up and then fail the request.
+            if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+                d->serve(req, std::string(), res, method);
+                return;
+            }
             const LargeBody *large = d->largeBodyFor(req.path);
             const std::size_t limit = large ? large->maxBytes : d->options.maxBodyBytes;
             // Past the limit the rest is read and dropped so the connection stays in

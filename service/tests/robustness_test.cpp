@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace velko::test {
@@ -29,6 +34,44 @@ TEST(Robustness, BrokenBodiesGetAClearClientError)
         EXPECT_EQ(reply.status, status) << what;
         EXPECT_FALSE(reply.detail().empty()) << what << ": " << reply.body;
     }
+}
+
+// Sends REQUEST as written on a fresh connection and answers what arrives within two
+// seconds, up to the end of the answer's head.
+std::string exchangeRaw(int port, const std::string &request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        while (answer.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+TEST(Robustness, PostWithoutBodyOrLengthReadsAsEmpty)
+{
+    TestService svc;
+    const auto s = svc.signup("nobody@example.dk");
+    // What `curl -X POST` sends: no body, no Content-Length, the connection kept open.
+    const auto answer = exchangeRaw(svc.server().port(),
+                                    "POST /api/auth/notifications/mark-all-read HTTP/1.1\r\n"
+                                    "Host: 127.0.0.1\r\nAuthorization: Bearer "
+                                        + s.token + "\r\n\r\n");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
 }
 
 TEST(Robustness, OversizedBodyIsRefusedAndTheServiceCarriesOn)

@@ -162,6 +162,20 @@ private:
     Script m_script;
 };
 
+// The real network layer, noting the path of each request as it leaves.
+class SentPaths final : public QNetworkAccessManager
+{
+public:
+    QStringList paths;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        paths.append(request.url().path());
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
 struct Session
 {
     LocalStore plain{":memory:"};
@@ -551,18 +565,34 @@ private Q_SLOTS:
     // Shutting down with requests out must neither crash nor leave them to touch the client.
     void clientGoesAwayWithRequestsOut()
     {
+        SentPaths network;
         Session session(m_service->apiBase());
+        session.client->setNetworkAccessManager(&network);
         session.signIn(*m_service);
         m_service->arm({{"path", "/api/auth/profile"}, {"count", 2}, {"stall_ms", 300}, {"status", 401}});
         m_service->arm({{"path", "/api/auth/refresh"}, {"stall_ms", 300}});
         QObject context;
+        QList<ApiResult> profiles;
+        std::optional<ApiResult> stream;
         for (int i = 0; i < 2; ++i)
-            QCoro::connect(session.client->fetchWithAuth("/auth/profile"), &context, [](ApiResult) {});
-        QCoro::connect(session.client->streamWithAuth("/chat/stream", QJsonObject{}, {}), &context, [](ApiResult) {});
-        QTest::qWait(400); // the refusals are in, the renewal is out
+            QCoro::connect(session.client->fetchWithAuth("/auth/profile"), &context,
+                           [&profiles](ApiResult r) { profiles.append(r); });
+        QCoro::connect(session.client->streamWithAuth("/chat/stream", QJsonObject{}, {}), &context,
+                       [&stream](ApiResult r) { stream = r; });
+        // The refusals are in and the renewal is out (it stalls on the service).
+        QTRY_VERIFY(network.paths.contains("/api/auth/refresh"));
+        QVERIFY(profiles.isEmpty());
         session.client.reset();
-        // What is checked: nothing touches the deleted client while the answers come in.
-        QTest::qWait(500);
+        // Every caller hears that its request ended, instead of waiting on a client that is
+        // gone.
+        QTRY_COMPARE(profiles.size(), 2);
+        for (const ApiResult &r : std::as_const(profiles))
+            QVERIFY2(!r.ok && r.failure != ApiResult::Failure::None, qPrintable(r.error));
+        QTRY_VERIFY(stream.has_value());
+        QVERIFY(!stream->ok);
+        // The renewal's late answer starts nothing: the refused reads are not sent again.
+        QVERIFY(m_service->countSettles("POST /api/auth/refresh", 1));
+        QCOMPARE(m_service->count("GET /api/auth/profile"), 2);
     }
 
     void unreachableServiceIsANetworkFailure()

@@ -143,6 +143,9 @@ public:
 
     std::function<FakeAnswer(const RecordedRequest &)> respond = [](const RecordedRequest &) { return FakeAnswer(); };
     QList<RecordedRequest> requests;
+    // Replies that have finished and whose receivers have seen it: counted one turn of the
+    // event loop after the finish, so a test that waits on it knows the answer was handled.
+    int handled = 0;
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *outgoingData) override
@@ -164,7 +167,9 @@ protected:
         if (outgoingData)
             recorded.body = outgoingData->readAll();
         requests.append(recorded);
-        return new FakeReply(request, operation, respond(recorded), this);
+        auto *reply = new FakeReply(request, operation, respond(recorded), this);
+        QObject::connect(reply, &QNetworkReply::finished, this, [this] { ++handled; }, Qt::QueuedConnection);
+        return reply;
     }
 };
 

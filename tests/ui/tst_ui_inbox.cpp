@@ -486,9 +486,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
         QVERIFY(h.open("h1", "html"));
         QTRY_VERIFY_WITH_TIMEOUT(h.frameLoaded(), 15000);
-        QTest::qWait(300);
         QQuickItem *webView = h.item("mailFrameView");
         QVERIFY(webView);
+        QTRY_VERIFY(!webView->property("loading").toBool());
         QVERIFY(webView->property("title").toString() != "RAN");
         const QString shownUrl = webView->property("url").toString();
         QVERIFY2(!shownUrl.contains("evil"), qPrintable(shownUrl));
@@ -496,12 +496,17 @@ private Q_SLOTS:
         for (const char *gone : {"<script", "onload", "onclick", "<iframe", "<form", "<object", "<embed", "evil.example/a.css",
                                  "refresh", "javascript:", "file:", "@import", "expression("})
             QVERIFY2(!html.contains(QLatin1String(gone), Qt::CaseInsensitive), gone);
-        // A click on what was a javascript: link navigates nowhere.
-        const QPointF inside = webView->mapToScene(QPointF(40, 40));
-        QTest::mouseClick(&h.view, Qt::LeftButton, {}, inside.toPoint());
-        QTest::qWait(200);
-        QCOMPARE(webView->property("url").toString(), shownUrl);
-        QVERIFY(webView->property("title").toString() != "RAN");
+        // What the view asked for: its own document and images, nothing the markup reached for
+        // (style sheets, fonts, frames, plug-ins, the script's fetch, the refresh target).
+        const auto &seen = h.frame->guard().seen();
+        QVERIFY(!seen.isEmpty());
+        for (const MailRequestGuard::Seen &request : seen) {
+            const QString url = request.url.toString();
+            if (request.allowed)
+                QVERIFY2(request.resourceType == 4 /* image */ || url.startsWith("data:text/html"), qPrintable(url));
+            for (const char *never : {"a.css", "b.css", "f.woff", "/frame", ".swf", "steal", "phish", "/login"})
+                QVERIFY2(!url.contains(QLatin1String(never)), qPrintable(url));
+        }
         // Only images (and the document itself) ever get past the guard.
         QVERIFY(MailRequestGuard::allows(4 /* image */, QUrl("https://img.example/a.png")));
         QVERIFY(!MailRequestGuard::allows(2 /* style sheet */, QUrl("https://evil.example/a.css")));
@@ -510,19 +515,31 @@ private Q_SLOTS:
         QVERIFY(!MailRequestGuard::allows(4, QUrl("file:///etc/passwd")));
         h.snapshot("inbox-hostile-light-da");
 
-        // A 20 MB body: the window keeps answering while it is cleaned off the interface thread.
+        // A 20 MB body is cleaned off the interface thread: the window keeps answering while
+        // it is prepared, and the mail then shows.
         h.mailbox.details.insert("h1", QJsonObject{{"id", "h1"}, {"body_html", QString("<p>" + QString("Lang tekst ").repeated(1900000) + "</p>")}});
         h.inbox->activateRow(h.rowOf("p1"));
         QElapsedTimer longest;
         qint64 worst = 0;
+        const auto shown = [&h] {
+            QQuickItem *frame = h.item("mailFrame");
+            return h.pane->bodyKind() == "html" && frame && frame->property("documentHtml").toString().contains("Lang tekst")
+                   && h.frameLoaded();
+        };
+        QElapsedTimer opening;
+        opening.start();
         h.inbox->activateRow(h.rowOf("h1"));
-        for (int i = 0; i < 40 && !(h.pane->bodyKind() == "html" && h.frameLoaded()); ++i) {
+        for (int i = 0; i < 400 && !shown(); ++i) {
             longest.start();
             QTest::qWait(50);
             worst = std::max(worst, longest.elapsed() - 50);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(h.pane->bodyKind() == "html", 20000);
-        qInfo("longest stall while a 20 MB mail opened: %lld ms", worst);
+        QVERIFY(shown());
+        const qint64 total = opening.elapsed();
+        qInfo("longest stall while a 20 MB mail opened: %lld ms of %lld ms", worst, total);
+        // Cleaned on the interface thread, the mail would freeze the window for most of the
+        // time it takes to show; a share rather than a time holds on a busy machine too.
+        QVERIFY2(worst * 2 < total, qPrintable(QString("the window stalled %1 of %2 ms").arg(worst).arg(total)));
         VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
     }
 };

@@ -9,6 +9,7 @@
 #include "draftsections.h"
 #include "pendingsends.h"
 #include "readingpane.h"
+#include "replypanelrules.h"
 #include "router.h"
 #include "streamdraft.h"
 #include "toasts.h"
@@ -22,21 +23,6 @@ namespace velko {
 namespace {
 
 constexpr int MaxKeptDrafts = 50;
-
-QString stringOf(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::Double ? QString::number(value.toLongLong()) : value.toString();
-}
-
-QVariantMap styleEntry(const QJsonObject &style, const QString &group)
-{
-    const QJsonValue id = style.value("id"_L1);
-    return QVariantMap{{u"id"_s, id.isDouble() ? QString::number(id.toInteger()) : id.toString()},
-                       {u"name"_s, style.value("name"_L1).toString()},
-                       {u"isDefault"_s, style.value("is_default"_L1).toBool()},
-                       {u"group"_s, group}};
-}
 
 } // namespace
 
@@ -59,7 +45,12 @@ struct AIDraftPanel::Kept
 AIDraftPanel::AIDraftPanel(AIDraftPanelDeps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
+    , m_settings(m_deps.api, [this](const QString &key) { return tr(key); })
 {
+    connect(&m_settings, &ReplySettings::stylesChanged, this, &AIDraftPanel::stylesChanged);
+    connect(&m_settings, &ReplySettings::replyLanguageChanged, this, &AIDraftPanel::replyLanguageChanged);
+    connect(&m_settings, &ReplySettings::loaded, this, &AIDraftPanel::maybeAutoGenerate);
+    connect(&m_addressees, &ReplyAddressees::changed, this, &AIDraftPanel::recipientsChanged);
     m_uploads = new draft::UploadList(*m_deps.api, this);
     m_sections = new draft::SectionEditor(*m_deps.api, m_history, this);
     m_progress.setLanguage(language());
@@ -212,11 +203,11 @@ void AIDraftPanel::openPanel(const QVariantMap &options)
     m_saveError.clear();
     refreshRecipients();
     if (!sameMail) {
-        m_replyMode = draft::defaultReplyMode(m_recipients);
+        m_addressees.resetMode();
         m_uploads->clear();
     }
     const QString draftText = options.value(u"draftText"_s).toString();
-    const QString draftId = stringOf(options, u"draftId"_s);
+    const QString draftId = mail::idText(options, u"draftId"_s);
     const QString requestedMode = options.value(u"mode"_s).toString();
     const bool handedIn = !options.value(u"faqId"_s).toString().isEmpty()
                           || !options.value(u"knowledgeId"_s).toString().isEmpty()
@@ -247,11 +238,7 @@ void AIDraftPanel::openPanel(const QVariantMap &options)
     Q_EMIT openChanged();
     Q_EMIT stateChanged();
     Q_EMIT suggestionsChanged();
-    if (!m_stylesLoaded && !m_stylesLoading)
-        QCoro::connect(loadStyles(), this, [] {});
-    if (!m_profileLoaded)
-        QCoro::connect(loadProfile(), this, [] {});
-    QCoro::connect(loadReplyLanguage(), this, [] {});
+    m_settings.load();
 
     if (handedIn) {
         setMode(u"ai"_s);
@@ -273,7 +260,7 @@ void AIDraftPanel::openPendingDraft()
     if (!m_deps.pane || !m_deps.pane->current() || !m_deps.pane->pendingDraft())
         return;
     const QVariantMap pending = *m_deps.pane->pendingDraft();
-    QCoro::connect(loadPendingDraft(m_deps.pane->current()->id, stringOf(pending, u"id"_s),
+    QCoro::connect(loadPendingDraft(m_deps.pane->current()->id, mail::idText(pending, u"id"_s),
                                     pending.value(u"text"_s).toString()),
                    this, [] {});
 }
@@ -333,16 +320,7 @@ void AIDraftPanel::forgetAccount()
     m_generatedText.clear();
     m_tools.clear();
     m_uploads->clear();
-    m_globalStyles.clear();
-    m_personalStyles.clear();
-    m_style = u"default"_s;
-    m_stylesLoaded = false;
-    m_userName.clear();
-    m_userEmail.clear();
-    m_profileLoaded = false;
-    m_replyLanguage = u"auto"_s;
-    Q_EMIT stylesChanged();
-    Q_EMIT replyLanguageChanged();
+    m_settings.forget();
     Q_EMIT notesChanged();
     Q_EMIT stateChanged();
 }
@@ -445,7 +423,7 @@ void AIDraftPanel::emailChanged()
     m_chosenWebsite.clear();
     restoreOrReset(QString());
     refreshRecipients();
-    m_replyMode = draft::defaultReplyMode(m_recipients);
+    m_addressees.resetMode();
     m_autoAllowed = m_mode == u"ai"_s && m_history.text().trimmed().isEmpty();
     Q_EMIT openChanged();
     Q_EMIT recipientsChanged();
@@ -457,25 +435,7 @@ void AIDraftPanel::refreshRecipients()
     if (!m_deps.pane)
         return;
     const ReadingPane::ReplyContext context = m_deps.pane->replyContext();
-    m_recipients = draft::replyRecipients(context.message, context.ownAddress);
-    // The reply mode goes back to its default whenever the message answered changes.
-    const QString key = context.emailId + u'|' + context.targetSender;
-    if (key != m_recipientKey) {
-        m_recipientKey = key;
-        m_replyMode = draft::defaultReplyMode(m_recipients);
-    }
-    if (m_recipients.size() <= 1)
-        m_replyMode = u"reply"_s;
-    Q_EMIT recipientsChanged();
-}
-
-void AIDraftPanel::setReplyMode(const QString &mode)
-{
-    const QString wanted = mode == u"reply_all"_s && canReplyAll() ? u"reply_all"_s : u"reply"_s;
-    if (wanted == m_replyMode)
-        return;
-    m_replyMode = wanted;
-    Q_EMIT recipientsChanged();
+    m_addressees.refresh(context.message, context.ownAddress, context.emailId + u'|' + context.targetSender);
 }
 
 QString AIDraftPanel::recipientsLabel() const
@@ -485,7 +445,7 @@ QString AIDraftPanel::recipientsLabel() const
         const ReadingPane::ReplyContext context = m_deps.pane->replyContext();
         fallback = !context.targetSender.isEmpty() ? context.targetSender : context.openedSender;
     }
-    return draft::recipientsLabel(m_recipients, m_replyMode, fallback);
+    return m_addressees.label(fallback);
 }
 
 QString AIDraftPanel::senderAddress() const
@@ -506,121 +466,15 @@ QString AIDraftPanel::targetId() const
 
 // ---- Styles, profile and reply language ------------------------------------------------------
 
-QCoro::Task<> AIDraftPanel::loadStyles()
-{
-    const QPointer<AIDraftPanel> self(this);
-    m_stylesLoading = true;
-    const ApiResult answer = co_await m_deps.api->getToneProfiles();
-    if (!self)
-        co_return;
-    m_stylesLoading = false;
-    m_globalStyles.clear();
-    m_personalStyles.clear();
-    if (answer.ok) {
-        if (answer.data.isArray()) {
-            const QJsonArray list = answer.data.toArray();
-            for (const QJsonValue &v : list)
-                m_personalStyles.append(styleEntry(v.toObject(), u"personal"_s));
-        } else {
-            const QJsonObject o = answer.data.toObject();
-            const QJsonArray global = o.value("global_styles"_L1).toArray();
-            for (const QJsonValue &v : global)
-                m_globalStyles.append(styleEntry(v.toObject(), u"global"_s));
-            const QJsonArray personal = o.value("personal_styles"_L1).toArray();
-            for (const QJsonValue &v : personal)
-                m_personalStyles.append(styleEntry(v.toObject(), u"personal"_s));
-        }
-    } else {
-        qCWarning(lcDraftPanel).noquote() << "Writing styles did not load:" << answer.error;
-    }
-    QString chosen;
-    QVariantList all = m_globalStyles;
-    all.append(m_personalStyles);
-    for (const QVariant &v : std::as_const(all)) {
-        if (chosen.isEmpty() && v.toMap().value(u"isDefault"_s).toBool())
-            chosen = v.toMap().value(u"id"_s).toString();
-    }
-    if (chosen.isEmpty() && !m_globalStyles.isEmpty())
-        chosen = m_globalStyles.first().toMap().value(u"id"_s).toString();
-    if (chosen.isEmpty() && !m_personalStyles.isEmpty())
-        chosen = m_personalStyles.first().toMap().value(u"id"_s).toString();
-    m_style = chosen.isEmpty() ? u"default"_s : chosen;
-    m_stylesLoaded = true;
-    Q_EMIT stylesChanged();
-    maybeAutoGenerate();
-}
-
-QCoro::Task<> AIDraftPanel::loadProfile()
-{
-    const QPointer<AIDraftPanel> self(this);
-    const ApiResult answer = co_await m_deps.api->getUserProfile();
-    if (!self)
-        co_return;
-    if (answer.ok) {
-        const QJsonObject o = answer.data.toObject();
-        m_userName = o.value("name"_L1).toString();
-        m_userEmail = o.value("email"_L1).toString();
-    } else {
-        qCWarning(lcDraftPanel).noquote() << "The user profile did not load:" << answer.error;
-    }
-    m_profileLoaded = true;
-    maybeAutoGenerate();
-}
-
-QVariantList AIDraftPanel::replyLanguages() const
-{
-    QVariantList out;
-    for (const QString &code : {u"auto"_s, u"da"_s, u"en"_s, u"no"_s, u"sv"_s, u"de"_s})
-        out.append(QVariantMap{{u"code"_s, code}, {u"label"_s, tr(u"lang_"_s + code)}});
-    return out;
-}
-
-QCoro::Task<> AIDraftPanel::loadReplyLanguage()
-{
-    const QPointer<AIDraftPanel> self(this);
-    const ApiResult answer = co_await m_deps.api->getReplyLanguage();
-    if (!self || !answer.ok)
-        co_return;
-    static const QStringList valid{u"auto"_s, u"da"_s, u"en"_s, u"no"_s, u"sv"_s, u"de"_s};
-    const QString stored = answer.data.toObject().value("reply_language"_L1).toString();
-    if (valid.contains(stored) && stored != m_replyLanguage) {
-        m_replyLanguage = stored;
-        Q_EMIT replyLanguageChanged();
-    }
-}
-
-QCoro::Task<> AIDraftPanel::storeReplyLanguage(QString language)
-{
-    const ApiResult answer = co_await m_deps.api->updateReplyLanguage(language);
-    if (!answer.ok)
-        qCWarning(lcDraftPanel).noquote() << "The reply language was not stored:" << answer.error;
-}
-
-QVariantList AIDraftPanel::styles() const
-{
-    QVariantList out{QVariantMap{{u"id"_s, u"default"_s}, {u"name"_s, tr(u"style_standard"_s)}, {u"group"_s, u"standard"_s}}};
-    out.append(m_globalStyles);
-    out.append(m_personalStyles);
-    return out;
-}
-
 void AIDraftPanel::setStyle(const QString &style)
 {
-    if (style == m_style)
-        return;
-    m_style = style;
-    Q_EMIT stylesChanged();
-    regenerateAfterChoice();
+    if (m_settings.setStyle(style))
+        regenerateAfterChoice();
 }
 
 void AIDraftPanel::setReplyLanguage(const QString &language)
 {
-    if (language == m_replyLanguage)
-        return;
-    m_replyLanguage = language;
-    Q_EMIT replyLanguageChanged();
-    QCoro::connect(storeReplyLanguage(language), this, [] {});
-    if (hasText() && !m_generating)
+    if (m_settings.setReplyLanguage(language) && hasText() && !m_generating)
         regenerateAfterChoice();
 }
 
@@ -645,13 +499,13 @@ void AIDraftPanel::learnStyle()
 
 void AIDraftPanel::maybeAutoGenerate()
 {
-    if (!m_open || !m_autoAllowed || !m_stylesLoaded || !m_profileLoaded || m_mode != u"ai"_s)
+    if (!m_open || !m_autoAllowed || !m_settings.ready() || m_mode != u"ai"_s)
         return;
     if (!m_chosenFaq.isEmpty() || !m_chosenKnowledge.isEmpty() || !m_chosenWebsite.isEmpty())
         return;
     m_autoAllowed = false;
     // Without a writing style of their own the user gets suggestions, not a draft.
-    if (m_style == u"default"_s || hasText())
+    if (m_settings.style() == u"default"_s || hasText())
         return;
     if (!m_autoAction.isEmpty() && m_autoAction != u"__auto__"_s)
         runQuickAction(m_autoAction, m_autoLabel);
@@ -661,11 +515,11 @@ void AIDraftPanel::maybeAutoGenerate()
 
 QJsonObject AIDraftPanel::baseContext() const
 {
-    QJsonObject context{{u"reply_language"_s, m_replyLanguage}};
-    if (!m_userName.isEmpty())
-        context.insert(u"user_name"_s, m_userName);
-    if (!m_userEmail.isEmpty())
-        context.insert(u"user_email"_s, m_userEmail);
+    QJsonObject context{{u"reply_language"_s, m_settings.replyLanguage()}};
+    if (!m_settings.userName().isEmpty())
+        context.insert(u"user_name"_s, m_settings.userName());
+    if (!m_settings.userEmail().isEmpty())
+        context.insert(u"user_email"_s, m_settings.userEmail());
     if (m_deps.pane) {
         const ReadingPane::ReplyContext target = m_deps.pane->replyContext();
         if (!target.targetSender.isEmpty()) {
@@ -673,9 +527,9 @@ QJsonObject AIDraftPanel::baseContext() const
             context.insert(u"reply_to_message"_s, target.targetContent);
         }
     }
-    if (m_replyMode == u"reply_all"_s) {
+    if (m_addressees.mode() == u"reply_all"_s) {
         QJsonArray list;
-        for (const draft::ReplyRecipient &r : m_recipients)
+        for (const draft::ReplyRecipient &r : m_addressees.list())
             list.append(QJsonObject{{u"email"_s, r.email}, {u"name"_s, r.name}, {u"type"_s, r.type}});
         context.insert(u"reply_all_recipients"_s, list);
     }
@@ -729,9 +583,9 @@ QCoro::Task<> AIDraftPanel::runGeneration(Kind kind, QJsonObject extra, QString 
         context.insert(it.key(), it.value());
     draft::DraftRequest request;
     request.action = action;
-    request.tone = m_style == u"default"_s ? QString() : m_style;
+    request.tone = m_settings.style() == u"default"_s ? QString() : m_settings.style();
     request.context = context;
-    request.replyMode = m_replyMode;
+    request.replyMode = m_addressees.mode();
 
     draft::StreamDraftOptions options;
     options.abort = abort;
@@ -767,7 +621,7 @@ QCoro::Task<> AIDraftPanel::runGeneration(Kind kind, QJsonObject extra, QString 
         m_generating = false;
         m_history.push(result.text, u"regenerate_full"_s);
         m_generatedText = result.text;
-        m_generatedMode = m_replyMode;
+        m_generatedMode = m_addressees.mode();
         const QString draftId = result.draftId();
         if (!draftId.isEmpty())
             m_draftId = draftId;
@@ -780,7 +634,8 @@ QCoro::Task<> AIDraftPanel::runGeneration(Kind kind, QJsonObject extra, QString 
             m_notesGenerated = true;
             Q_EMIT notesChanged();
         }
-        // Kept as specified, but the user sees that the end is missing and can try again.
+        // A stream that broke off keeps the text it brought; the user sees that the end is
+        // missing and can try again.
         m_interrupted = result.interrupted;
     } else {
         m_generating = false;
@@ -845,21 +700,11 @@ void AIDraftPanel::runQuickAction(const QString &action, const QString &label)
     });
 }
 
-QVariantMap AIDraftPanel::findMatch(const QVariantList &list, const QString &id) const
-{
-    for (const QVariant &v : list) {
-        const QVariantMap m = v.toMap();
-        if (stringOf(m, u"id"_s) == id)
-            return m;
-    }
-    return {};
-}
-
 void AIDraftPanel::chooseFaq(const QString &id)
 {
     if (!m_deps.pane)
         return;
-    const QVariantMap faq = findMatch(m_deps.pane->faqMatches(), id);
+    const QVariantMap faq = mail::findById(m_deps.pane->faqMatches(), id);
     if (!faq.isEmpty())
         runFaq(faq);
 }
@@ -869,22 +714,15 @@ void AIDraftPanel::runFaq(const QVariantMap &faq)
     m_chosenFaq = faq;
     m_chosenKnowledge.clear();
     m_chosenWebsite.clear();
-    const QString answer = faq.value(u"answer_template"_s).toString();
-    const QJsonObject extra{{u"quick_action"_s, u"faq_response"_s},
-                            {u"quick_action_label"_s, tr(u"label_faq"_s)},
-                            {u"faq_template_id"_s, stringOf(faq, u"id"_s)},
-                            {u"faq_template"_s, answer},
-                            {u"faq_answer_template"_s, answer},
-                            {u"faq_question"_s, faq.value(u"question"_s).toString()}};
     Q_EMIT suggestionsChanged();
-    startGeneration(Kind::Faq, extra, u"faq_response"_s);
+    startGeneration(Kind::Faq, mail::faqRequest(faq, tr(u"label_faq"_s)), u"faq_response"_s);
 }
 
 void AIDraftPanel::chooseKnowledge(const QString &id)
 {
     if (!m_deps.pane)
         return;
-    const QVariantMap passage = findMatch(m_deps.pane->knowledgeMatches(), id);
+    const QVariantMap passage = mail::findById(m_deps.pane->knowledgeMatches(), id);
     if (!passage.isEmpty())
         runKnowledge(passage);
 }
@@ -894,21 +732,15 @@ void AIDraftPanel::runKnowledge(const QVariantMap &passage)
     m_chosenKnowledge = passage;
     m_chosenFaq.clear();
     m_chosenWebsite.clear();
-    const QJsonObject extra{{u"quick_action"_s, u"knowledge_response"_s},
-                            {u"quick_action_label"_s, tr(u"label_knowledge"_s)},
-                            {u"knowledge_document_id"_s, stringOf(passage, u"document_id"_s)},
-                            {u"knowledge_chunk_id"_s, stringOf(passage, u"id"_s)},
-                            {u"knowledge_context"_s, passage.value(u"snippet"_s).toString()},
-                            {u"knowledge_title"_s, passage.value(u"title"_s).toString()}};
     Q_EMIT suggestionsChanged();
-    startGeneration(Kind::Knowledge, extra, u"knowledge_response"_s);
+    startGeneration(Kind::Knowledge, mail::knowledgeRequest(passage, tr(u"label_knowledge"_s)), u"knowledge_response"_s);
 }
 
 void AIDraftPanel::chooseWebsite(const QString &id)
 {
     if (!m_deps.pane)
         return;
-    const QVariantMap page = findMatch(m_deps.pane->websiteMatches(), id);
+    const QVariantMap page = mail::findById(m_deps.pane->websiteMatches(), id);
     if (!page.isEmpty())
         runWebsite(page);
 }
@@ -918,14 +750,8 @@ void AIDraftPanel::runWebsite(const QVariantMap &page)
     m_chosenWebsite = page;
     m_chosenFaq.clear();
     m_chosenKnowledge.clear();
-    const QJsonObject extra{{u"quick_action"_s, u"website_response"_s},
-                            {u"quick_action_label"_s, tr(u"label_website"_s)},
-                            {u"website_page_url"_s, page.value(u"page_url"_s).toString()},
-                            {u"website_page_title"_s, page.value(u"page_title"_s).toString()},
-                            {u"website_context"_s, page.value(u"chunk_text"_s).toString()},
-                            {u"website_category"_s, page.value(u"category"_s).toString()}};
     Q_EMIT suggestionsChanged();
-    startGeneration(Kind::Website, extra, u"website_response"_s);
+    startGeneration(Kind::Website, mail::websiteRequest(page, tr(u"label_website"_s)), u"website_response"_s);
 }
 
 void AIDraftPanel::generateCalendar()
@@ -963,7 +789,7 @@ void AIDraftPanel::generateFromNotes()
     m_progress.reset();
     m_progress.addStatus(u"gathering_context"_s);
     Q_EMIT stateChanged();
-    QJsonObject record{{u"notes"_s, notes}, {u"reply_language"_s, m_replyLanguage}};
+    QJsonObject record{{u"notes"_s, notes}, {u"reply_language"_s, m_settings.replyLanguage()}};
     QCoro::connect(runAnalysis(record, analysisId, [this, notes](const QString &answers) {
                        const QString full = draft::notesWithAnswers(notes, answers);
                        setNotes(full);
@@ -1001,7 +827,7 @@ void AIDraftPanel::analyzeThen(const QString &action, const QString &label, std:
     m_progress.reset();
     m_progress.addStatus(u"reading_email"_s);
     Q_EMIT stateChanged();
-    const QJsonObject record{{u"action"_s, action}, {u"action_label"_s, label}, {u"reply_language"_s, m_replyLanguage}};
+    const QJsonObject record{{u"action"_s, action}, {u"action_label"_s, label}, {u"reply_language"_s, m_settings.replyLanguage()}};
     QCoro::connect(runAnalysis(record, analysisId, std::move(next)), this, [] {});
 }
 
@@ -1094,7 +920,7 @@ void AIDraftPanel::regenerateSection()
 {
     if (m_selected < 0 || m_generating)
         return;
-    const QJsonObject extra{{u"context"_s, QJsonObject{{u"reply_language"_s, m_replyLanguage}}}};
+    const QJsonObject extra{{u"context"_s, QJsonObject{{u"reply_language"_s, m_settings.replyLanguage()}}}};
     m_sections->regenerate(targetId(), m_selected, extra);
 }
 
@@ -1102,7 +928,7 @@ void AIDraftPanel::refineSection(const QString &instruction)
 {
     if (m_selected < 0 || m_generating || instruction.trimmed().isEmpty())
         return;
-    const QJsonObject extra{{u"context"_s, QJsonObject{{u"reply_language"_s, m_replyLanguage}}}};
+    const QJsonObject extra{{u"context"_s, QJsonObject{{u"reply_language"_s, m_settings.replyLanguage()}}}};
     m_sections->refine(targetId(), m_selected, instruction.trimmed(), extra);
 }
 
@@ -1148,7 +974,7 @@ QCoro::Task<> AIDraftPanel::createDraft(bool thenSend, QString emailId)
 
     QString draftId;
     // The service already holds the generated draft: sending it unchanged needs no copy.
-    const bool unchanged = thenSend && !m_draftId.isEmpty() && text == m_generatedText && m_generatedMode == m_replyMode;
+    const bool unchanged = thenSend && !m_draftId.isEmpty() && text == m_generatedText && m_generatedMode == m_addressees.mode();
     ApiResult answer = ApiResult::success();
     if (unchanged) {
         draftId = m_draftId;
@@ -1161,9 +987,9 @@ QCoro::Task<> AIDraftPanel::createDraft(bool thenSend, QString emailId)
         }();
         std::optional<QString> replyMode;
         Api::DraftRecipients recipients;
-        if (m_replyMode == u"reply_all"_s) {
+        if (m_addressees.mode() == u"reply_all"_s) {
             replyMode = u"reply_all"_s;
-            for (const draft::ReplyRecipient &r : std::as_const(m_recipients))
+            for (const draft::ReplyRecipient &r : m_addressees.list())
                 (r.type == u"cc"_s ? recipients.cc : recipients.to).append(r.email);
         }
         answer = co_await m_deps.api->createDraft(requestId, text, 0.85, extra, replyMode, recipients);
@@ -1246,36 +1072,14 @@ QCoro::Task<> AIDraftPanel::sendFeedback(QString draftId, QString text)
 
 QVariantMap AIDraftPanel::suggestions() const
 {
-    QVariantMap out;
     if (!m_deps.pane)
-        return out;
-    out.insert(u"loading"_s, m_deps.pane->replyMaterialLoading());
-    const auto shortened = [](const QVariantList &list, const QString &chosenId) {
-        QVariantList rows;
-        for (const QVariant &v : list) {
-            QVariantMap m = v.toMap();
-            const QString answer = m.value(u"answer_template"_s).toString();
-            m.insert(u"id"_s, stringOf(m, u"id"_s));
-            m.insert(u"short"_s, answer.size() > 80 ? answer.left(80) + u"..."_s : answer);
-            m.insert(u"percent"_s, std::round(m.value(u"match_score"_s).toDouble() * 1000) / 10);
-            m.insert(u"chosen"_s, !chosenId.isEmpty() && stringOf(m, u"id"_s) == chosenId);
-            rows.append(m);
-        }
-        return rows;
-    };
-    out.insert(u"faq"_s, shortened(m_deps.pane->faqMatches(), stringOf(m_chosenFaq, u"id"_s)));
-    out.insert(u"knowledge"_s, shortened(m_deps.pane->knowledgeMatches(), stringOf(m_chosenKnowledge, u"id"_s)));
-    out.insert(u"website"_s, shortened(m_deps.pane->websiteMatches(), stringOf(m_chosenWebsite, u"id"_s)));
-    double bestFaq = 0;
-    double bestKnowledge = 0;
-    for (const QVariant &v : m_deps.pane->faqMatches())
-        bestFaq = std::max(bestFaq, v.toMap().value(u"match_score"_s).toDouble());
-    for (const QVariant &v : m_deps.pane->knowledgeMatches())
-        bestKnowledge = std::max(bestKnowledge, v.toMap().value(u"match_score"_s).toDouble());
-    out.insert(u"calendar"_s, draft::offersCalendar(m_deps.pane->quickActions()));
-    const bool crm = !m_deps.crmShown || m_deps.crmShown();
-    out.insert(u"actions"_s, draft::furtherQuickActions(m_deps.pane->quickActions(), {bestFaq, bestKnowledge, crm}));
-    return out;
+        return {};
+    return mail::suggestionRow({m_deps.pane->quickActions(), m_deps.pane->faqMatches(), m_deps.pane->knowledgeMatches(),
+                                m_deps.pane->websiteMatches()},
+                               m_deps.pane->replyMaterialLoading(),
+                               {mail::idText(m_chosenFaq, u"id"_s), mail::idText(m_chosenKnowledge, u"id"_s),
+                                mail::idText(m_chosenWebsite, u"id"_s)},
+                               !m_deps.crmShown || m_deps.crmShown());
 }
 
 } // namespace velko

@@ -16,7 +16,9 @@
 #include "clarifyingquestions.h"
 #include "drafthistory.h"
 #include "generationprogress.h"
+#include "replyaddressees.h"
 #include "replyrules.h"
+#include "replysettings.h"
 #include "sectioneditor.h"
 #include "textblocks.h"
 #include "uploadlist.h"
@@ -44,9 +46,12 @@ struct AIDraftPanelDeps
 };
 
 // The reply panel under the reading pane: generates a reply as a stream, lets the user rework
-// it section by section or by hand, and saves or sends it. The text of every e-mail the user
-// worked on is kept (with its history) while the client runs, so that another mail, a list
-// reload or closing the panel never loses it.
+// it section by section or by hand, and saves or sends it. Its parts: ReplySettings (styles,
+// profile, reply language), ReplyAddressees (who the reply goes to), the draft library's
+// history, progress, questions, uploads and section tools, and the rules in
+// replypanelrules.h. The text of every e-mail the user worked on is kept (with its history)
+// while the client runs, so that another mail, a list reload or closing the panel never
+// loses it.
 class AIDraftPanel final : public QObject
 {
     Q_OBJECT
@@ -114,16 +119,16 @@ public:
     [[nodiscard]] QString notes() const { return m_notes; }
     void setNotes(const QString &notes);
     [[nodiscard]] bool notesGenerated() const { return m_notesGenerated; }
-    [[nodiscard]] QVariantList styles() const;
-    [[nodiscard]] QString style() const { return m_style; }
+    [[nodiscard]] QVariantList styles() const { return m_settings.styles(); }
+    [[nodiscard]] QString style() const { return m_settings.style(); }
     void setStyle(const QString &style);
-    [[nodiscard]] bool hasPersonalStyles() const { return !m_personalStyles.isEmpty(); }
-    [[nodiscard]] QString replyLanguage() const { return m_replyLanguage; }
+    [[nodiscard]] bool hasPersonalStyles() const { return m_settings.hasPersonalStyles(); }
+    [[nodiscard]] QString replyLanguage() const { return m_settings.replyLanguage(); }
     void setReplyLanguage(const QString &language);
-    [[nodiscard]] QVariantList replyLanguages() const;
-    [[nodiscard]] QString replyMode() const { return m_replyMode; }
-    void setReplyMode(const QString &mode);
-    [[nodiscard]] bool canReplyAll() const { return m_recipients.size() > 1; }
+    [[nodiscard]] QVariantList replyLanguages() const { return m_settings.replyLanguages(); }
+    [[nodiscard]] QString replyMode() const { return m_addressees.mode(); }
+    void setReplyMode(const QString &mode) { m_addressees.setMode(mode); }
+    [[nodiscard]] bool canReplyAll() const { return m_addressees.canReplyAll(); }
     [[nodiscard]] QString recipientsLabel() const;
     [[nodiscard]] QString senderAddress() const;
     [[nodiscard]] bool busy() const;
@@ -132,7 +137,7 @@ public:
     [[nodiscard]] QString saveError() const { return m_saveError; }
     [[nodiscard]] QVariantMap suggestions() const;
     [[nodiscard]] int rowLevel() const { return m_rowLevel; }
-    [[nodiscard]] const QList<draft::ReplyRecipient> &recipients() const { return m_recipients; }
+    [[nodiscard]] const QList<draft::ReplyRecipient> &recipients() const { return m_addressees.list(); }
 
     [[nodiscard]] draft::DraftHistory *history() { return &m_history; }
     [[nodiscard]] draft::GenerationProgress *progress() { return &m_progress; }
@@ -211,15 +216,10 @@ private:
     void continueAfterQuestions();
     [[nodiscard]] QJsonObject baseContext() const;
     [[nodiscard]] QString targetId() const;
-    [[nodiscard]] QVariantMap findMatch(const QVariantList &list, const QString &id) const;
     void runFaq(const QVariantMap &faq);
     void runKnowledge(const QVariantMap &passage);
     void runWebsite(const QVariantMap &page);
     void regenerateAfterChoice();
-    QCoro::Task<> loadStyles();
-    QCoro::Task<> loadProfile();
-    QCoro::Task<> loadReplyLanguage();
-    QCoro::Task<> storeReplyLanguage(QString language);
     QCoro::Task<> createDraft(bool thenSend, QString emailId);
     QCoro::Task<> loadPendingDraft(QString emailId, QString draftId, QString pendingText);
     QCoro::Task<> sendFeedback(QString draftId, QString text);
@@ -228,6 +228,8 @@ private:
     [[nodiscard]] QString language() const;
 
     AIDraftPanelDeps m_deps;
+    ReplySettings m_settings;
+    ReplyAddressees m_addressees;
     draft::DraftHistory m_history;
     draft::GenerationProgress m_progress;
     draft::ClarifyingQuestions m_questions;
@@ -269,19 +271,6 @@ private:
     QPointer<AbortController> m_abort;
     std::function<void(QString)> m_afterQuestions;
 
-    QVariantList m_globalStyles;
-    QVariantList m_personalStyles;
-    QString m_style = QStringLiteral("default");
-    bool m_stylesLoaded = false;
-    bool m_stylesLoading = false;
-    QString m_userName;
-    QString m_userEmail;
-    bool m_profileLoaded = false;
-    QString m_replyLanguage = QStringLiteral("auto");
-
-    QList<draft::ReplyRecipient> m_recipients;
-    QString m_replyMode = QStringLiteral("reply");
-    QString m_recipientKey; // the message the recipients were worked out for
     int m_rowLevel = 0;
 
     QHash<QString, std::shared_ptr<Kept>> m_kept;

@@ -16,7 +16,13 @@
 #include <optional>
 
 #include "api.h"
+#include "inboxedits.h"
+#include "inboxfilters.h"
+#include "inboxlist.h"
 #include "inboxmodel.h"
+#include "inboxsearch.h"
+#include "inboxsources.h"
+#include "inboxthreads.h"
 #include "listemail.h"
 
 namespace velko {
@@ -36,9 +42,15 @@ struct InboxDeps
     std::function<QDateTime()> now;      // the clock
 };
 
-// The inbox list: loading and paging, thread rows, filters, sorting, searches, folders and
-// mailboxes, the silent refresh, the keyboard cursor, selection and the optimistic
-// archive and delete. The rows are an InboxModel changed by differences only.
+// The inbox screen as QML sees it. It composes the parts that each change for one reason:
+//   InboxList     paging, the silent refresh and stale answers
+//   InboxSearch   the search box, the AI and mailbox searches
+//   InboxFilters  labels, tags, sorting, folder and mailbox chosen
+//   InboxSources  labels, folders and mailboxes offered; the connection state
+//   InboxThreads  open threads and their fetched members
+//   InboxEdits    optimistic archive and delete, read marks, the pane's changes
+// and keeps what ties them together: the rows (an InboxModel changed by differences only,
+// built by buildInboxRows), the selection, the keyboard cursor and the route's mail.
 class InboxController : public QObject
 {
     Q_OBJECT
@@ -82,62 +94,62 @@ class InboxController : public QObject
     Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY panelOpenChanged)
 
 public:
-    static constexpr int PageSize = 50;
+    static constexpr int PageSize = InboxList::PageSize;
     static constexpr int AutoPagingLimit = 300;
     static constexpr int PollIntervalMs = 300000;
     static constexpr int ConnectionIntervalMs = 60000;
-    static constexpr int SuggestDelayMs = 300;
+    static constexpr int SuggestDelayMs = InboxSearch::SuggestDelayMs;
 
     explicit InboxController(InboxDeps deps, QObject *parent = nullptr);
     ~InboxController() override;
 
     [[nodiscard]] InboxModel *rows() { return &m_model; }
     [[nodiscard]] bool isActive() const { return m_active; }
-    [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool isLoadingMore() const { return m_loadingMore; }
-    [[nodiscard]] bool isSearching() const { return m_searching; }
-    [[nodiscard]] bool hasMore() const { return m_hasMore; }
-    [[nodiscard]] bool autoPaging() const { return m_emails.size() < AutoPagingLimit; }
-    [[nodiscard]] int emailCount() const { return int(m_emails.size()); }
-    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] bool isLoading() const { return m_list.loading(); }
+    [[nodiscard]] bool isLoadingMore() const { return m_list.loadingMore(); }
+    [[nodiscard]] bool isSearching() const { return m_search.searching(); }
+    [[nodiscard]] bool hasMore() const { return m_list.hasMore(); }
+    [[nodiscard]] bool autoPaging() const { return m_list.emails().size() < AutoPagingLimit; }
+    [[nodiscard]] int emailCount() const { return int(m_list.emails().size()); }
+    [[nodiscard]] QString error() const { return m_list.error(); }
     [[nodiscard]] QString emptyTitle() const;
     [[nodiscard]] QString emptyHint() const;
     [[nodiscard]] QString selectedId() const { return m_selected ? m_selected->id : QString(); }
     [[nodiscard]] const std::optional<mail::ListEmail> &selected() const { return m_selected; }
     [[nodiscard]] int cursor() const { return m_model.currentRow(); }
-    [[nodiscard]] QString searchText() const { return m_searchText; }
+    [[nodiscard]] QString searchText() const { return m_search.text(); }
     void setSearchText(const QString &text);
-    [[nodiscard]] QString searchMode() const;
-    [[nodiscard]] QString searchBanner() const;
-    [[nodiscard]] QVariantList searchEntries() const;
-    [[nodiscard]] QStringList recentSearches() const { return m_recent; }
-    [[nodiscard]] QVariantList folders() const { return m_folders; }
-    [[nodiscard]] QVariantList mailboxes() const { return m_mailboxes; }
-    [[nodiscard]] bool foldersLoading() const { return m_foldersLoading; }
-    [[nodiscard]] QString folderId() const { return m_folder.value(QStringLiteral("id")).toString(); }
-    [[nodiscard]] QString mailbox() const { return m_mailbox; }
-    [[nodiscard]] QStringList excludeLabels() const { return m_excludeLabels; }
-    [[nodiscard]] QStringList includeTags() const { return m_includeTags; }
-    [[nodiscard]] QString sortBy() const { return m_sortBy; }
-    void setSortBy(const QString &value);
-    [[nodiscard]] QString sortOrder() const { return m_sortOrder; }
-    void setSortOrder(const QString &value);
-    [[nodiscard]] bool unreadFirst() const { return m_unreadFirst; }
-    void setUnreadFirst(bool value);
-    [[nodiscard]] bool hasDraftOnly() const { return m_hasDraftOnly; }
-    void setHasDraftOnly(bool value);
-    [[nodiscard]] QString ownership() const { return m_ownership; }
-    void setOwnership(const QString &value);
-    [[nodiscard]] int filterCount() const;
-    [[nodiscard]] bool allIrrelevantHidden() const;
-    [[nodiscard]] QVariantList labels() const { return m_labels; }
-    [[nodiscard]] QStringList tags() const { return m_tags; }
-    [[nodiscard]] QString connection() const { return m_connection; }
-    [[nodiscard]] bool syncing() const { return m_syncing; }
+    [[nodiscard]] QString searchMode() const { return m_search.mode(); }
+    [[nodiscard]] QString searchBanner() const { return m_search.banner(); }
+    [[nodiscard]] QVariantList searchEntries() const { return m_search.entries(); }
+    [[nodiscard]] QStringList recentSearches() const { return m_search.recent(); }
+    [[nodiscard]] QVariantList folders() const { return m_sources.folders(); }
+    [[nodiscard]] QVariantList mailboxes() const { return m_sources.mailboxes(); }
+    [[nodiscard]] bool foldersLoading() const { return m_sources.foldersLoading(); }
+    [[nodiscard]] QString folderId() const { return m_filters.folderId(); }
+    [[nodiscard]] QString mailbox() const { return m_filters.mailbox(); }
+    [[nodiscard]] QStringList excludeLabels() const { return m_filters.excludeLabels(); }
+    [[nodiscard]] QStringList includeTags() const { return m_filters.includeTags(); }
+    [[nodiscard]] QString sortBy() const { return m_filters.sortBy(); }
+    void setSortBy(const QString &value) { m_filters.setSortBy(value); }
+    [[nodiscard]] QString sortOrder() const { return m_filters.sortOrder(); }
+    void setSortOrder(const QString &value) { m_filters.setSortOrder(value); }
+    [[nodiscard]] bool unreadFirst() const { return m_filters.unreadFirst(); }
+    void setUnreadFirst(bool value) { m_filters.setUnreadFirst(value); }
+    [[nodiscard]] bool hasDraftOnly() const { return m_filters.hasDraftOnly(); }
+    void setHasDraftOnly(bool value) { m_filters.setHasDraftOnly(value); }
+    [[nodiscard]] QString ownership() const { return m_filters.ownership(); }
+    void setOwnership(const QString &value) { m_filters.setOwnership(value); }
+    [[nodiscard]] int filterCount() const { return m_filters.filterCount(); }
+    [[nodiscard]] bool allIrrelevantHidden() const { return m_filters.allIrrelevantHidden(); }
+    [[nodiscard]] QVariantList labels() const { return m_sources.labels(); }
+    [[nodiscard]] QStringList tags() const { return m_sources.tags(); }
+    [[nodiscard]] QString connection() const { return m_sources.connection(); }
+    [[nodiscard]] bool syncing() const { return m_sources.syncing(); }
     [[nodiscard]] bool waitingView() const;
     [[nodiscard]] bool panelOpen() const { return m_panelOpen; }
     void setPanelOpen(bool open);
-    [[nodiscard]] const QList<mail::ListEmail> &emails() const { return m_emails; }
+    [[nodiscard]] const QList<mail::ListEmail> &emails() const { return m_list.emails(); }
 
     // The screen opens: default settings, the side lists, the first load and the timers.
     Q_INVOKABLE void enter();
@@ -169,10 +181,10 @@ public:
 
     Q_INVOKABLE void chooseFolder(const QString &id);
     Q_INVOKABLE void chooseMailbox(const QString &address);
-    Q_INVOKABLE void setLabelHidden(const QString &label, bool hidden);
-    Q_INVOKABLE void setAllIrrelevantHidden(bool hidden);
-    Q_INVOKABLE void toggleTag(const QString &tag);
-    Q_INVOKABLE void resetFilters();
+    Q_INVOKABLE void setLabelHidden(const QString &label, bool hidden) { m_filters.setLabelHidden(label, hidden); }
+    Q_INVOKABLE void setAllIrrelevantHidden(bool hidden) { m_filters.setAllIrrelevantHidden(hidden); }
+    Q_INVOKABLE void toggleTag(const QString &tag) { m_filters.toggleTag(tag); }
+    Q_INVOKABLE void resetFilters() { m_filters.reset(); }
     Q_INVOKABLE void closeWaitingView();
 
     // The route's ":id".
@@ -184,9 +196,9 @@ public:
     void updateEmail(const mail::ListEmail &email);
     void setRead(const QString &id);
     void setMeetingStatus(const QString &id, const QString &status);
-    [[nodiscard]] std::optional<mail::ListEmail> findEmail(const QString &id) const;
+    [[nodiscard]] std::optional<mail::ListEmail> findEmail(const QString &id) const { return m_edits.find(id); }
 
-    static QStringList irrelevantLabels();
+    static QStringList irrelevantLabels() { return InboxFilters::irrelevantLabels(); }
 
 Q_SIGNALS:
     void activeChanged();
@@ -212,89 +224,40 @@ Q_SIGNALS:
     void cursorMovedByKeys(int row);
 
 private:
-    enum class Removal { Archive, Delete };
-    struct Folder
-    {
-        QString id, name, type, provider;
-    };
-
     QCoro::Task<> fullLoad();
     QCoro::Task<> loadNextPage();
     QCoro::Task<> pollOnce();
     QCoro::Task<> expandThread(QString threadId);
-    QCoro::Task<> removeEmail(QString id, Removal kind);
     QCoro::Task<> runAiSearch(QString text);
     QCoro::Task<> runMailboxSearch(QString text);
-    // A search starts: the other kind's results go; answers carry the number it returns.
-    quint64 startSearch(const QString &query, std::optional<QList<mail::ListEmail>> &otherResults);
     // Search results take the list's place; the first one is selected.
-    void showSearchResults(std::optional<QList<mail::ListEmail>> &slot, QList<mail::ListEmail> found);
-    QCoro::Task<> loadLabels();
-    QCoro::Task<> loadFolders();
-    QCoro::Task<> loadMailboxes();
-    QCoro::Task<> checkConnection();
-    QCoro::Task<> suggestContacts(QString text);
+    void showSearchResults();
 
     [[nodiscard]] Api::EmailListOptions listOptions(bool forPoll) const;
-    [[nodiscard]] QList<mail::ListEmail> filtered(QList<mail::ListEmail> emails) const;
+    [[nodiscard]] InboxList::Keep keep() const;
+    [[nodiscard]] QList<QList<mail::ListEmail> *> lists();
     [[nodiscard]] const QList<mail::ListEmail> &shown() const;
     [[nodiscard]] QString text(const QString &key) const;
     [[nodiscard]] QString language() const;
     void rebuildRows();
-    void setBusy(bool *flag, bool value);
-    void setError(const QString &error);
     void select(const mail::ListEmail &email, bool open);
     void selectAfterLoad(const QString &previousId);
     void settingsChanged();
-    void rememberSearch(const QString &text);
     void handlePendingRoute();
     void openFromRow(int row);
+    void afterTaken(const QString &id);
     [[nodiscard]] bool fullyBusy() const;
 
     InboxDeps m_deps;
     InboxModel m_model;
+    InboxList m_list;
+    InboxSearch m_search;
+    InboxFilters m_filters;
+    InboxSources m_sources;
+    InboxThreads m_threads;
+    InboxEdits m_edits;
     bool m_active = false;
-    bool m_loading = false;
-    bool m_loadingMore = false;
-    bool m_searching = false;
-    bool m_hasMore = true;
-    int m_page = 1;
-    QString m_error;
-    quint64 m_listGeneration = 0;
-    quint64 m_searchGeneration = 0;
-    quint64 m_suggestGeneration = 0;
-
-    QList<mail::ListEmail> m_emails;
-    std::optional<QList<mail::ListEmail>> m_aiResults;
-    std::optional<QList<mail::ListEmail>> m_mailboxResults;
-    QHash<QString, QList<mail::ListEmail>> m_fetchedMembers;
-    QSet<QString> m_expanded;
-    QSet<QString> m_pendingRemovals;
     std::optional<mail::ListEmail> m_selected;
-
-    QString m_searchText;
-    QStringList m_recent;
-    QVariantList m_contactSuggestions;
-    QTimer m_suggestTimer;
-
-    QStringList m_excludeLabels;
-    QStringList m_includeTags;
-    QString m_sortBy;
-    QString m_sortOrder;
-    bool m_unreadFirst = false;
-    bool m_hasDraftOnly = false;
-    QString m_ownership;
-    QVariantMap m_folder;
-    QString m_mailbox;
-
-    QVariantList m_labels;
-    QStringList m_tags;
-    QVariantList m_folders;
-    QVariantList m_mailboxes;
-    bool m_foldersLoading = false;
-
-    QString m_connection = QStringLiteral("unknown");
-    bool m_syncing = false;
     bool m_panelOpen = false;
     bool m_filtersWaiting = false;
 

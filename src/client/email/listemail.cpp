@@ -45,6 +45,48 @@ constexpr qsizetype PreviewLength = 100;
 
 } // namespace
 
+QList<ListEmail> readEmails(const QJsonValue &answer, bool withSource)
+{
+    QList<ListEmail> out;
+    if (!answer.isArray())
+        return out;
+    const QJsonArray items = answer.toArray();
+    out.reserve(items.size());
+    for (const QJsonValue &item : items)
+        out.append(ListEmail::fromJson(item.toObject(), withSource));
+    return out;
+}
+
+QList<ListEmail> readSearchResults(const QJsonValue &answer)
+{
+    QList<ListEmail> out;
+    for (const QJsonValue &item : answer.toObject().value(QLatin1String("results")).toArray())
+        out.append(ListEmail::fromSearchResult(item.toObject()));
+    return out;
+}
+
+QList<ListEmail> uniqueEmails(QList<ListEmail> emails, QSet<QString> *seen)
+{
+    QList<ListEmail> out;
+    out.reserve(emails.size());
+    for (ListEmail &email : emails) {
+        if (email.id.isEmpty() || seen->contains(email.id))
+            continue;
+        seen->insert(email.id);
+        out.append(std::move(email));
+    }
+    return out;
+}
+
+qsizetype indexOfId(const QList<ListEmail> &emails, const QString &id)
+{
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        if (emails[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
 QString idOf(const QJsonValue &value)
 {
     if (value.isString())

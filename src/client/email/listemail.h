@@ -68,6 +68,16 @@ struct ListEmail
     void updatePreview();
 };
 
+// The mails of a GET /emails answer; anything but an array (an error object with status
+// 200) is an empty page.
+[[nodiscard]] QList<ListEmail> readEmails(const QJsonValue &answer, bool withSource);
+// The results of an AI search answer (`results`).
+[[nodiscard]] QList<ListEmail> readSearchResults(const QJsonValue &answer);
+// The mails without an id or with one already in `seen`, dropped; the first of each kept.
+[[nodiscard]] QList<ListEmail> uniqueEmails(QList<ListEmail> emails, QSet<QString> *seen);
+// Where the mail with this id is in the list, or -1.
+[[nodiscard]] qsizetype indexOfId(const QList<ListEmail> &emails, const QString &id);
+
 // Ids arrive as text or numbers; both read as text.
 [[nodiscard]] QString idOf(const QJsonValue &value);
 [[nodiscard]] QDateTime dateOf(const QJsonValue &value);

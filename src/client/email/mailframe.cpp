@@ -30,7 +30,11 @@ bool MailRequestGuard::allows(int resourceType, const QUrl &url)
 
 void MailRequestGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    if (allows(int(info.resourceType()), info.requestUrl()))
+    const bool allowed = allows(int(info.resourceType()), info.requestUrl());
+    if (m_seen.size() >= 200)
+        m_seen.removeFirst();
+    m_seen.append({int(info.resourceType()), info.requestUrl(), allowed});
+    if (allowed)
         return;
     ++m_blocked;
     info.block(true);

@@ -27,8 +27,18 @@ public:
     [[nodiscard]] static bool allows(int resourceType, const QUrl &url);
     [[nodiscard]] int blocked() const { return m_blocked; }
 
+    // The latest requests the view made (at most 200), with the guard's answer.
+    struct Seen
+    {
+        int resourceType = 0;
+        QUrl url;
+        bool allowed = false;
+    };
+    [[nodiscard]] const QList<Seen> &seen() const { return m_seen; }
+
 private:
     int m_blocked = 0;
+    QList<Seen> m_seen;
 };
 
 // The one home of the mail view's web machinery: a dedicated off-the-record profile with

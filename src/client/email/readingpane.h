@@ -13,7 +13,12 @@
 
 #include "calendarday.h"
 #include "listemail.h"
+#include "mailattachments.h"
+#include "mailforward.h"
+#include "mailrelationship.h"
+#include "mailsuggestions.h"
 #include "mailtext.h"
+#include "readingpanerules.h"
 #include "replyrules.h"
 
 namespace velko {
@@ -34,10 +39,14 @@ struct ReadingPaneDeps
     std::function<QDate()> today;          // the calendar day view's "today"; the clock's when unset
 };
 
-// The reading pane: the opened mail completed from the service, its conversation or quoted
-// parts, summary, attachments, suggestions, meeting answer, forward panel, relationship
-// panel and the reply-suggestion bar. Opens are numbered; answers of an older open are
-// dropped at every step.
+// The reading pane: the opened mail completed from the service, its body prepared off the
+// interface thread, its conversation or quoted parts, summary, meeting answer and the
+// reply-suggestion bar. It composes the parts that change for their own reasons:
+//   MailAttachments   the attachments and their download
+//   MailSuggestions   suggested tasks, deals and bookings
+//   MailForward       the forward panel
+//   MailRelationship  the relationship panel
+// Opens are numbered; answers of an older open are dropped at every step.
 class ReadingPane : public QObject
 {
     Q_OBJECT
@@ -82,21 +91,9 @@ class ReadingPane : public QObject
     Q_PROPERTY(QVariantMap relationshipView READ relationshipView NOTIFY relationshipChanged)
 
 public:
-    // The text sent to the match requests: enough to match on, never a whole huge body.
-    static constexpr qsizetype MatchTextLimit = 20000;
-    // Text items lay out everything they are given on the interface thread: a plain body is
-    // shown up to this length, a quoted part or conversation card up to a tenth of it.
-    static constexpr qsizetype ShownTextLimit = 300000;
-
-    // What the pane shows of a body, worked out off the interface thread: a 20 MB mail must
-    // not stop the window.
-    struct BodyView
-    {
-        bool html = false;
-        QString text;                  // the body as text (plain mails and summaries)
-        QList<mail::QuotedPart> parts; // more than one when the body quotes earlier mails
-        QString matchText;             // capped text for the match requests
-    };
+    static constexpr qsizetype MatchTextLimit = mail::MatchTextLimit;
+    static constexpr qsizetype ShownTextLimit = mail::ShownTextLimit;
+    using BodyView = mail::BodyView;
 
     explicit ReadingPane(ReadingPaneDeps deps, QObject *parent = nullptr);
     ~ReadingPane() override;
@@ -119,34 +116,34 @@ public:
     [[nodiscard]] QVariantList navigator() const;
     [[nodiscard]] CalendarDay *calendarDay() const { return m_calendarDay; }
     [[nodiscard]] QVariantMap summary() const;
-    [[nodiscard]] QVariantList attachments() const { return m_attachments; }
-    [[nodiscard]] int suggestedTaskCount() const { return m_taskCount; }
-    [[nodiscard]] QVariantList suggestedTasks() const { return m_tasks; }
-    [[nodiscard]] QVariantList suggestedDeals() const { return m_deals; }
-    [[nodiscard]] QVariantList suggestedBookings() const { return m_bookings; }
-    [[nodiscard]] QString suggestionBusyId() const { return m_suggestionBusy; }
-    [[nodiscard]] bool suggestionsLoading() const { return m_suggestionsLoading; }
+    [[nodiscard]] QVariantList attachments() const { return m_attachments.list(); }
+    [[nodiscard]] int suggestedTaskCount() const { return m_suggestions.taskCount(); }
+    [[nodiscard]] QVariantList suggestedTasks() const { return m_suggestions.tasks(); }
+    [[nodiscard]] QVariantList suggestedDeals() const { return m_suggestions.deals(); }
+    [[nodiscard]] QVariantList suggestedBookings() const { return m_suggestions.bookings(); }
+    [[nodiscard]] QString suggestionBusyId() const { return m_suggestions.busyId(); }
+    [[nodiscard]] bool suggestionsLoading() const { return m_suggestions.loading(); }
     [[nodiscard]] QVariantMap linkedDeal() const { return m_linkedDeal; }
     [[nodiscard]] bool meetingBusy() const { return m_meetingBusy; }
     [[nodiscard]] QVariantList replyEntries() const;
     [[nodiscard]] bool replyMaterialLoading() const { return m_replyLoading; }
     [[nodiscard]] bool draftPending() const { return m_draft.has_value(); }
     [[nodiscard]] QString mode() const { return m_mode; }
-    [[nodiscard]] QString forwardTo() const { return m_forwardTo; }
-    void setForwardTo(const QString &value);
-    [[nodiscard]] QString forwardCc() const { return m_forwardCc; }
-    void setForwardCc(const QString &value);
-    [[nodiscard]] QString forwardMessage() const { return m_forwardMessage; }
-    void setForwardMessage(const QString &value);
+    [[nodiscard]] QString forwardTo() const { return m_forward.to(); }
+    void setForwardTo(const QString &value) { m_forward.setTo(value); }
+    [[nodiscard]] QString forwardCc() const { return m_forward.cc(); }
+    void setForwardCc(const QString &value) { m_forward.setCc(value); }
+    [[nodiscard]] QString forwardMessage() const { return m_forward.message(); }
+    void setForwardMessage(const QString &value) { m_forward.setMessage(value); }
     [[nodiscard]] QString forwardSubject() const;
-    [[nodiscard]] QString forwardError() const { return m_forwardError; }
-    [[nodiscard]] bool forwardSending() const { return m_forwardSending; }
-    [[nodiscard]] QString relationshipAddress() const { return m_relationshipAddress; }
-    [[nodiscard]] bool relationshipLoading() const { return m_relationshipLoading; }
-    [[nodiscard]] QVariantMap relationship() const { return m_relationship; }
-    [[nodiscard]] QVariantMap customer() const { return m_customer; }
+    [[nodiscard]] QString forwardError() const { return m_forward.error(); }
+    [[nodiscard]] bool forwardSending() const { return m_forward.sending(); }
+    [[nodiscard]] QString relationshipAddress() const { return m_relationship.address(); }
+    [[nodiscard]] bool relationshipLoading() const { return m_relationship.loading(); }
+    [[nodiscard]] QVariantMap relationship() const { return m_relationship.record(); }
+    [[nodiscard]] QVariantMap customer() const { return m_relationship.customer(); }
     // The panel's texts and lists, worked out from the record and the customer.
-    [[nodiscard]] QVariantMap relationshipView() const;
+    [[nodiscard]] QVariantMap relationshipView() const { return m_relationship.view(); }
 
     // What a reply to the pane's mail answers: the message chosen in the conversation, else
     // the newest member, else the opened mail.
@@ -203,7 +200,7 @@ public:
 
     // `name` is the name the caller knows the address by; it titles the panel.
     Q_INVOKABLE void openRelationship(const QString &address, const QString &name = QString());
-    Q_INVOKABLE void closeRelationship();
+    Q_INVOKABLE void closeRelationship() { m_relationship.close(); }
 
     [[nodiscard]] Q_INVOKABLE QString text(const QString &key) const;
     // How crowded the reply bar is at a pane width: 0 (all labels) to 7 (icons only).
@@ -229,30 +226,22 @@ Q_SIGNALS:
     void scrollToMember(int index);
 
 private:
-    enum class Suggestion { Task, Deal, Booking };
-
     QCoro::Task<> runOpen(mail::ListEmail email, bool byIdOnly, quint64 ticket);
     QCoro::Task<> prepareBody(mail::ListEmail email, quint64 ticket, bool withMatches);
     QCoro::Task<> loadMatches(mail::ListEmail email, QString matchText, quint64 ticket);
     QCoro::Task<> loadConversation(QString id, QString threadId, quint64 ticket);
     QCoro::Task<> loadLinkedDeal(mail::ListEmail email, quint64 ticket);
     QCoro::Task<> loadQuickActions(QString id, quint64 ticket);
-    QCoro::Task<> loadAttachments(QString id, quint64 ticket);
-    QCoro::Task<> countTasks(QString id, quint64 ticket);
-    QCoro::Task<> loadSuggestionLists(QString id, quint64 ticket);
     QCoro::Task<> answerMeeting(QString id, QString status, QString previous);
-    QCoro::Task<> download(QString emailId, QString attachmentId);
-    QCoro::Task<> settle(Suggestion kind, QString id, bool accept);
-    QCoro::Task<> settleAllTasks(bool accept);
     QCoro::Task<> forward();
-    QCoro::Task<> loadRelationship(QString address);
+    void settle(MailSuggestions::Kind kind, const QString &id, bool accept);
+    void loadSideLists(const QString &id, quint64 ticket);
 
     [[nodiscard]] QString language() const;
     void setBody(const mail::ListEmail &email, bool withMatches = false);
     void applyBodyView(const BodyView &view);
     void resetForSelection();
     void setMode(const QString &mode);
-    void setAttachmentBusy(const QString &id, bool busy);
 
     ReadingPaneDeps m_deps;
     quint64 m_ticket = 0;
@@ -268,13 +257,10 @@ private:
     QString m_replyTargetId;
     int m_currentMember = 0;
     CalendarDay *m_calendarDay = nullptr;
-    QVariantList m_attachments;
-    int m_taskCount = 0;
-    QVariantList m_tasks;
-    QVariantList m_deals;
-    QVariantList m_bookings;
-    QString m_suggestionBusy;
-    bool m_suggestionsLoading = false;
+    MailAttachments m_attachments;
+    MailSuggestions m_suggestions;
+    MailForward m_forward;
+    MailRelationship m_relationship;
     QVariantMap m_linkedDeal;
     bool m_meetingBusy = false;
     QVariantList m_quickActions;
@@ -285,17 +271,6 @@ private:
     bool m_quickLoading = false;
     std::optional<QVariantMap> m_draft;
     QString m_mode = QStringLiteral("reading");
-    QString m_forwardTo;
-    QString m_forwardCc;
-    QString m_forwardMessage;
-    QString m_forwardError;
-    bool m_forwardSending = false;
-    QString m_relationshipAddress;
-    QString m_relationshipName;
-    bool m_relationshipLoading = false;
-    QVariantMap m_relationship;
-    QVariantMap m_customer;
-    quint64 m_relationshipTicket = 0;
     int m_replyLevel = 0;
 };
 

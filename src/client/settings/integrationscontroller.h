@@ -17,7 +17,9 @@
 #include <optional>
 
 #include "apiresult.h"
+#include "connectrules.h"
 #include "imapform.h"
+#include "providercardmodel.h"
 #include "syncfollower.h"
 
 namespace velko {
@@ -29,71 +31,6 @@ class LocalStore;
 class SyncStatusManager;
 class Toasts;
 
-namespace integrations {
-
-// Whether the connection page the service named may be opened: only over https, or over
-// plain http when both it and the service itself are on this machine (the demo service).
-[[nodiscard]] bool isOpenableAuthAddress(const QString &address, const QUrl &serviceBase);
-
-// What a connection callback ("velko://oauth-callback/outlook?status=success") says.
-struct ConnectCallback
-{
-    bool readable = false;
-    QString status;
-    QString error;
-    QString message;
-    // The message tells that the account was connected before.
-    [[nodiscard]] bool alreadyConnected() const;
-};
-[[nodiscard]] ConnectCallback readConnectCallback(const QString &address);
-
-} // namespace integrations
-
-// The three provider cards of the screen, in their fixed order: Google (coming soon),
-// Microsoft 365 and other providers by IMAP.
-class ProviderCardModel : public QAbstractListModel
-{
-    Q_OBJECT
-    QML_ANONYMOUS
-
-public:
-    enum Role {
-        ProviderIdRole = Qt::UserRole + 1,
-        ComingSoonRole,
-        ConnectedRole,
-        EmailRole,
-        LastSyncTextRole,
-        IntegrationIdRole,
-        ConnectingRole,
-        SyncBusyRole,
-    };
-
-    struct Card
-    {
-        QString providerId;
-        bool comingSoon = false;
-        bool connected = false;
-        QString email;
-        QString lastSyncText;
-        QString integrationId;
-        bool connecting = false;
-        bool syncBusy = false;
-        bool operator==(const Card &) const = default;
-    };
-
-    explicit ProviderCardModel(QObject *parent = nullptr);
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-    [[nodiscard]] const QList<Card> &cards() const { return m_cards; }
-    [[nodiscard]] const Card *card(const QString &providerId) const;
-    void setCards(const QList<Card> &cards);
-
-private:
-    QList<Card> m_cards;
-};
 
 // The integrations screen: the accounts and their cards, connecting Microsoft 365 through
 // the system's sign-in sheet (with the browser as fallback and the deep link as answer),

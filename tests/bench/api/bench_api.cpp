@@ -1,4 +1,5 @@
-// The catalogue's costs: decoding a 10 000-mail list answer into rows, the client's own
+// The catalogue's costs: reading a 10 000-mail list answer into the inbox's mails (the
+// client's own code on an answer shaped like the service's), the client's own
 // cost per request (against an in-process network that answers at once), and 1 000
 // concurrent reads against velko-service on loopback. Prints figures; never fails.
 //
@@ -23,6 +24,7 @@
 #include "api.h"
 #include "awaittask.h"
 #include "fakenetwork.h"
+#include "listemail.h"
 #include "responsebody.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
@@ -33,68 +35,64 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What an inbox row needs of a mail.
-struct MailRow
-{
-    QString id;
-    QString threadId;
-    QString sender;
-    QString senderName;
-    QString subject;
-    QString snippet;
-    QDateTime received;
-    bool read = false;
-    int attachments = 0;
-};
-
+// A GET /emails answer as velko-service writes it (every field of its list record), for
+// `count` mails in threads of three.
 QByteArray mailListAnswer(int count)
 {
     QJsonArray emails;
     const QString snippet = u"Hej Søren, tak for et godt møde i går. Som aftalt sender jeg her overslaget på "
-                            "den nye løsning, inklusive implementering og de første tre måneders drift. "
-                            "Sig endelig til, hvis I har spørgsmål til økonomien eller tidsplanen. "_s
-                                .repeated(3);
+                            "den nye løsning, inklusive implementering og de første tre måneders drift. "_s;
+    const QString body = snippet.repeated(3);
     for (int i = 0; i < count; ++i) {
+        const QString customer = u"kunde"_s + QString::number(i % 400) + u"@firma.dk"_s;
         emails.append(QJsonObject{
             {u"id"_s, QString::number(100000 + i)},
-            {u"thread_id"_s, QString(u"t-"_s + QString::number(i / 3))},
-            {u"sender"_s, QString(u"kunde"_s + QString::number(i % 400) + u"@firma.dk"_s)},
-            {u"sender_name"_s, QString(u"Kunde Nummer "_s + QString::number(i % 400))},
             {u"subject"_s, QString(u"Re: Tilbud på levering nr. "_s + QString::number(i))},
-            {u"snippet"_s, snippet},
+            {u"from_email"_s, customer},
+            {u"from_name"_s, QString(u"Kunde Nummer "_s + QString::number(i % 400))},
+            {u"to_email"_s, u"mikkel@holmogsoen.dk"_s},
+            {u"to"_s, QJsonArray{u"mikkel@holmogsoen.dk"_s}},
+            {u"cc"_s, QJsonArray{}},
+            {u"body"_s, body},
             {u"received_at"_s, QString(u"2026-12-1"_s + QString::number(i % 10) + u"T08:15:00Z"_s)},
             {u"is_read"_s, i % 4 == 0},
-            {u"labels"_s, QJsonArray{u"inbox"_s, u"kunder"_s}},
-            {u"attachments_count"_s, i % 7 == 0 ? 2 : 0},
-            {u"priority"_s, u"normal"_s},
+            {u"has_draft"_s, i % 9 == 0},
+            {u"is_replied"_s, false},
+            {u"priority_level"_s, u"medium"_s},
+            {u"priority_score"_s, 0.42},
+            {u"labels"_s, QJsonArray{u"Kunde"_s, u"vip"_s}},
+            {u"tags"_s, QJsonArray{u"vip"_s}},
+            {u"summary"_s, QJsonValue::Null},
+            {u"organization_id"_s, QJsonValue::Null},
+            {u"provider"_s, u"gmail"_s},
+            {u"thread_id"_s, QString::number(5000 + i / 3)},
+            {u"thread_count"_s, 3},
+            {u"last_message_direction"_s, u"incoming"_s},
+            {u"direction"_s, u"incoming"_s},
+            {u"message_type"_s, u"email"_s},
+            {u"meeting_event_id"_s, QJsonValue::Null},
+            {u"meeting_response_status"_s, QJsonValue::Null},
+            {u"meeting_start"_s, QJsonValue::Null},
+            {u"meeting_end"_s, QJsonValue::Null},
+            {u"source_email"_s, u"mikkel@holmogsoen.dk"_s},
+            {u"is_starred"_s, false},
+            {u"folder"_s, u"inbox"_s},
             {u"category"_s, u"sales"_s},
+            {u"integration_id"_s, u"1"_s},
+            {u"snoozed_until"_s, QJsonValue::Null},
+            {u"requires_response"_s, i % 5 == 0},
+            {u"has_attachments"_s, i % 7 == 0},
+            {u"snippet"_s, snippet},
         });
     }
-    return QJsonDocument(QJsonObject{{u"emails"_s, emails}, {u"total"_s, count}, {u"page"_s, 1}})
-        .toJson(QJsonDocument::Compact);
+    return QJsonDocument(emails).toJson(QJsonDocument::Compact);
 }
 
-std::vector<MailRow> decode(const QByteArray &body)
+// What the client does with the answer: the transport reads the body, the inbox reads the
+// mails (mail::readEmails, one ListEmail::fromJson each).
+QList<mail::ListEmail> decode(const QByteArray &body)
 {
-    const QJsonValue value = successBodyValue(200, "application/json", {}, body);
-    const QJsonArray emails = value.toObject().value("emails"_L1).toArray();
-    std::vector<MailRow> rows;
-    rows.reserve(size_t(emails.size()));
-    for (const QJsonValue &entry : emails) {
-        const QJsonObject mail = entry.toObject();
-        MailRow row;
-        row.id = mail.value("id"_L1).toString();
-        row.threadId = mail.value("thread_id"_L1).toString();
-        row.sender = mail.value("sender"_L1).toString();
-        row.senderName = mail.value("sender_name"_L1).toString();
-        row.subject = mail.value("subject"_L1).toString();
-        row.snippet = mail.value("snippet"_L1).toString();
-        row.received = QDateTime::fromString(mail.value("received_at"_L1).toString(), Qt::ISODate);
-        row.read = mail.value("is_read"_L1).toBool();
-        row.attachments = mail.value("attachments_count"_L1).toInt();
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    return mail::readEmails(successBodyValue(200, "application/json", {}, body), false);
 }
 
 double median(std::vector<double> values)
@@ -107,15 +105,15 @@ void benchDecode(int runs)
 {
     const QByteArray body = mailListAnswer(10000);
     std::vector<double> times;
-    size_t rows = 0;
+    qsizetype rows = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         rows = decode(body).size();
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    std::printf("decode 10000-mail list answer (%.1f MB) into rows: median %.1f ms over %d runs (%zu rows)  [target < 150 ms]\n",
-                double(body.size()) / 1e6, median(times), runs, rows);
+    std::printf("decode 10000-mail list answer (%.1f MB) into list mails: median %.1f ms over %d runs (%lld mails)  [target < 150 ms]\n",
+                double(body.size()) / 1e6, median(times), runs, static_cast<long long>(rows));
 }
 
 // Everything the client does for a request except the network: session read, headers,

@@ -1,6 +1,7 @@
 // The inbox's costs, offscreen with the software renderer, against velko-service seeded with
 // 10 000 and 50 000 extra mails (and against an in-process mailbox of the same sizes, which
-// shows the client's own share): the first page on screen after its answer, a search's
+// shows the client's own share): the first page on screen after its answer into an empty
+// list, with the answer's own time beside it, a search's
 // round trip, opening a mail to its first paint and to its full body, frame times while
 // scrolling fast through 300 mails, memory after opening 100 mails, and the text rules on
 // long and adversarial bodies. Prints figures; never fails.
@@ -200,25 +201,30 @@ void screen(int size, const QUrl &service = {})
     (void)QTest::qWaitForWindowExposed(&h.view);
     (void)QTest::qWaitFor([&] { return h.inbox->rows()->rowCount() > 0 && !h.inbox->isLoading(); }, 10000);
 
-    // First page: the answer arrives (the in-process network answers at once), rows are
-    // built and the frame shows them.
+    // First page on a fresh list: choosing all mailboxes empties the list and loads the first
+    // page again, so each run builds every row and its delegate. The answer time (request
+    // out to the answer read) is the service's share; the rest is the client's.
+    std::vector<double> answerTimes;
     std::vector<double> firstPage;
     for (int run = 0; run < 10; ++run) {
         QElapsedTimer clock;
+        double answeredAt = -1;
         QObject context;
-        bool answered = false;
-        QObject::connect(&h.network, &QNetworkAccessManager::finished, &context, [&] {
-            if (!answered) {
-                answered = true;
-                clock.start();
-            }
+        QObject::connect(h.inbox.get(), &InboxController::busyChanged, &context, [&] {
+            if (answeredAt < 0 && clock.isValid() && !h.inbox->isLoading())
+                answeredAt = clock.nsecsElapsed() / 1e6;
         });
-        h.inbox->reload();
-        (void)QTest::qWaitFor([&] { return answered && !h.inbox->isLoading(); }, 5000);
-        firstPage.push_back(h.untilPainted(clock));
+        clock.start();
+        h.inbox->chooseMailbox(QString());
+        (void)QTest::qWaitFor([&] { return answeredAt >= 0; }, 5000);
+        if (h.inbox->rows()->rowCount() == 0 || answeredAt < 0)
+            continue;
+        answerTimes.push_back(answeredAt);
+        firstPage.push_back(h.untilPainted(clock) - answeredAt);
     }
-    std::printf("  first page on screen after its answer: median %.1f ms (%d rows)\n", median(firstPage),
-                h.inbox->rows()->rowCount());
+    std::printf("  first page on screen after its answer, from an empty list: median %.1f ms (%d rows); "
+                "the answer itself: median %.1f ms\n",
+                median(firstPage), h.inbox->rows()->rowCount(), median(answerTimes));
 
     std::vector<double> search;
     for (int run = 0; run < 10; ++run) {

@@ -58,17 +58,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("middle of three") << "a\n\nb\n\nc" << 1 << "a\n\nc";
-        QTest::newRow("one section cannot go") << "only\none" << 0 << "only\none";
-        QTest::newRow("out of range") << "a\n\nb" << 5 << "a\n\nb";
+        QTest::addColumn<bool>("deletable"); // whether the panel offers the bin at all
+        QTest::newRow("middle of three") << "a\n\nb\n\nc" << 1 << "a\n\nc" << true;
+        QTest::newRow("one section cannot go") << "only\none" << 0 << "only\none" << false;
+        QTest::newRow("trailing blank lines are no section") << "only\n\n\n" << 0 << "only\n\n\n" << false;
+        QTest::newRow("out of range") << "a\n\nb" << 5 << "a\n\nb" << true;
     }
     void remove()
     {
         QFETCH(QString, text);
         QFETCH(int, index);
         QFETCH(QString, expected);
+        QFETCH(bool, deletable);
         QCOMPARE(deleteSection(text, index), expected);
-        QCOMPARE(canDeleteSection(text), splitSections(text).size() >= 2);
+        QCOMPARE(canDeleteSection(text), deletable);
     }
 
     void context_data()

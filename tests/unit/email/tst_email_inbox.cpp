@@ -233,7 +233,9 @@ private Q_SLOTS:
         };
         f.inbox->reload();
         f.inbox->reload();
-        QTest::qWait(450);
+        // Every answer is in and handled, the late one last.
+        QTRY_COMPARE(f.network.handled, int(f.network.requests.size()));
+        QCOMPARE(calls, 2);
         QCOMPARE(f.rowIds(), (QStringList{"new0", "new1"}));
 
         // Searches too: the first AI search answers after the second.
@@ -247,7 +249,8 @@ private Q_SLOTS:
         };
         f.inbox->aiSearch("faktura");
         f.inbox->aiSearch("tilbud");
-        QTest::qWait(450);
+        QTRY_COMPARE(searches, 2);
+        QTRY_COMPARE(f.network.handled, int(f.network.requests.size()));
         QCOMPARE(f.rowIds(), QStringList{"s-new"});
         QCOMPARE(f.inbox->searchMode(), "ai");
         QCOMPARE(f.inbox->searchBanner(), "Fandt 1 relevante e-mails via AI-søgning");

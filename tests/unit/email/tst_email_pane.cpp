@@ -77,7 +77,8 @@ private Q_SLOTS:
         f.openRow(0);
         f.openRow(1);
         QTRY_COMPARE(f.pane->bodyText(), "Mødetekst");
-        QTest::qWait(300);
+        // Every answer is in and handled, the late first one too.
+        QTRY_COMPARE(f.network.handled, int(f.network.requests.size()));
         QCOMPARE(f.pane->email().value("id").toString(), "2");
         QVERIFY(f.lines("/thread").isEmpty());
 
@@ -332,7 +333,7 @@ private Q_SLOTS:
         calendar->setDate(day.addDays(3).toString(Qt::ISODate));
         QTRY_VERIFY(!calendar->loading());
         QCOMPARE(calendar->day(), day.addDays(3));
-        QTest::qWait(100);
+        QTRY_COMPARE(f.network.handled, int(f.network.requests.size()));
         QCOMPARE(f.lines("/calendar/events").size(), 2); // the day passed through never asked
         QVERIFY(f.lines("/calendar/events").last().contains(QDateTime(day.addDays(3), QTime(0, 0)).toUTC().toString("yyyy-MM-dd")));
 

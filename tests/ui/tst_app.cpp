@@ -1,8 +1,11 @@
 // The whole client against velko-service, offscreen: the start signed out, signing in,
 // moving around with the sidebar, the keyboard, the palette and the host's events,
 // the themes, toasts and signing out. Every route is drawn in light and dark into
-// build/screenshots for people to look at (the screenshot tour).
+// build/screenshots for people to look at (the screenshot tour). The tasks screen and the
+// task extraction settings are worked through against the service's demo tasks.
 
+#include <QAccessible>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QQmlEngine>
@@ -31,6 +34,11 @@
 #include "sidebar.h"
 #include "signincontroller.h"
 #include "splash.h"
+#include "taskextraction.h"
+#include "taskcreateform.h"
+#include "tasklist.h"
+#include "tasklistmodel.h"
+#include "taskscontroller.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 #include "storage/storagekeys.h"
@@ -59,6 +67,79 @@ namespace {
 
 using test::App;
 
+QQuickItem *item(App &app, const QString &name)
+{
+    return test::findItem(app.view.contentItem(), name);
+}
+
+bool shows(App &app, const QString &name)
+{
+    QQuickItem *found = item(app, name);
+    return found && found->isVisible();
+}
+
+// Typing into the focused field, one key at a time.
+void type(App &app, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(&app.view, c.toLatin1());
+}
+
+void click(App &app, const QString &name)
+{
+    QVERIFY(test::waitForFrame(&app.view));
+    QQuickItem *target = item(app, name);
+    QVERIFY2(target && target->isVisible() && target->isEnabled(), qPrintable(name));
+    QTest::mouseClick(&app.view, Qt::LeftButton, {},
+                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+}
+
+// The tasks as the service has them now.
+QHash<QString, QJsonObject> serviceTasks(App &app, bool archived = false)
+{
+    Api::TaskListOptions options;
+    options.includeArchived = archived;
+    const ApiResult answer = test::await(app.client->api().getAllTasks(options));
+    QHash<QString, QJsonObject> out;
+    for (const QJsonValue &task : answer.data.toArray())
+        out.insert(task[u"id"_s].toString(), task.toObject());
+    return out;
+}
+
+QString serviceActivityStatus(App &app, const QString &id)
+{
+    return test::await(app.client->api().getActivity(id)).data[u"status"_s].toString();
+}
+
+// Each control the user can reach has a name a screen reader can say.
+QStringList unnamedControls(QQuickItem *root)
+{
+    QStringList out;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
+        if (!node->isVisible())
+            return;
+        if (node->activeFocusOnTab() || node->inherits("QQuickAbstractButton")) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(node);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                out.append(node->objectName().isEmpty() ? QString::fromLatin1(node->metaObject()->className())
+                                                        : node->objectName());
+        }
+        for (QQuickItem *child : node->childItems())
+            walk(child);
+    };
+    walk(root);
+    return out;
+}
+
+const tasks::TaskEntry *firstEntry(TasksController &tasks, const std::function<bool(const tasks::TaskEntry &)> &match)
+{
+    for (const tasks::TaskEntry &entry : tasks.list().entries()) {
+        if (match(entry))
+            return &entry;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestApp : public QObject
@@ -68,7 +149,7 @@ class TestApp : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_service.start(QStringLiteral(VELKO_SERVICE)), m_service.log().constData());
+        QVERIFY2(m_service.start(QStringLiteral(VELKO_SERVICE), {u"--fault-injection"_s}), m_service.log().constData());
     }
 
     void startsSignedOutAndKeepsHostNavigationOut()
@@ -269,7 +350,260 @@ private Q_SLOTS:
         VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
     }
 
+    // The tasks screen against the demo tasks: the action-required list from the address,
+    // completing and reopening, a refused update, "Klar alle" with undo, creating with all
+    // options, editing, delete with undo and for real, and the archive.
+    void tasksScreen()
+    {
+        App app(m_service.apiBase());
+        QVERIFY(app.signInAsDemo());
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        TasksController &tasks = app.client->tasks();
+        const QString today = tasks::dayKey(QDate::currentDate());
+
+        // Opened from the dashboard: one list of what is overdue or due today.
+        app.client->router().navigate(u"/tasks?filter=action_required"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(tasks.list().loaded() && !tasks.loading(), 5000);
+        QCOMPARE(tasks.filter(), u"action_required"_s);
+        QTRY_VERIFY(shows(app, u"tasksList"_s));
+        QVERIFY(tasks.listed() > 0);
+        for (int row = 0; row < tasks.model()->rowCount(); ++row) {
+            const QModelIndex index = tasks.model()->index(row);
+            QCOMPARE(index.data(TaskListModel::SectionRole).toString(), u"action_required"_s);
+            const QString id = index.data(TaskListModel::EntryIdRole).toString();
+            if (!id.isEmpty())
+                QVERIFY2(!tasks.list().find(id)->dueDate.isEmpty() && tasks.list().find(id)->dueDate.left(10) <= today,
+                         qPrintable(id + u' ' + tasks.list().find(id)->dueDate));
+        }
+        click(app, u"tasksFilter_all"_s);
+        QCOMPARE(tasks.filter(), u"all"_s);
+        QVERIFY(tasks.listed() > 30);
+        snapshotBoth(app, u"tasks-all"_s);
+        const QStringList unnamed = unnamedControls(item(app, u"tasksPage"_s));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+
+        // Complete a task with its checkbox, reopen it from the detail panel.
+        const tasks::TaskEntry *open = firstEntry(tasks, [&](const tasks::TaskEntry &e) {
+            return !e.activity && e.status == "pending"_L1 && e.dueDate.left(10) == today;
+        });
+        QVERIFY(open);
+        const QString taskId = open->id;
+        QTRY_VERIFY(shows(app, u"taskCheck_"_s + taskId));
+        click(app, u"taskCheck_"_s + taskId);
+        QCOMPARE(tasks.list().find(taskId)->status, u"completed"_s);
+        QTRY_COMPARE(serviceTasks(app).value(taskId)[u"status"_s].toString(), u"completed"_s);
+        click(app, u"taskRow_"_s + taskId);
+        QTRY_VERIFY(shows(app, u"taskDetailStatus"_s));
+        QCOMPARE(item(app, u"taskDetailStatus"_s)->property("text").toString(), u"Marker som aktiv"_s);
+        snapshotBoth(app, u"tasks-detail"_s);
+        click(app, u"taskDetailStatus"_s);
+        QTRY_COMPARE(serviceTasks(app).value(taskId)[u"status"_s].toString(), u"pending"_s);
+
+        // A refused update puts the row and the panel back together.
+        m_service.admin("POST", u"faults"_s, {{u"method"_s, u"PATCH"_s}, {u"path"_s, u"/tasks/*"_s}, {u"status"_s, 503}});
+        click(app, u"taskDetailStatus"_s);
+        QTRY_COMPARE(item(app, u"taskDetailStatus"_s)->property("text").toString(), u"Marker som fuldført"_s);
+        QCOMPARE(tasks.list().find(taskId)->status, u"pending"_s);
+        QCOMPARE(serviceTasks(app).value(taskId)[u"status"_s].toString(), u"pending"_s);
+        QTest::keyClick(&app.view, Qt::Key_Escape);
+        QTRY_VERIFY(tasks.selectedId().isEmpty());
+
+        // An activity is completed and reopened with its own request.
+        const tasks::TaskEntry *activity = firstEntry(tasks, [](const tasks::TaskEntry &e) { return e.activity && e.open(); });
+        QVERIFY(activity);
+        const QString activityId = activity->id;
+        tasks.toggle(activityId);
+        QTRY_COMPARE(serviceActivityStatus(app, activityId), u"completed"_s);
+        tasks.toggle(activityId);
+        QTRY_COMPARE(serviceActivityStatus(app, activityId), u"pending"_s);
+
+        // "Klar alle": the count is what the service completes; undo brings all of it back.
+        QHash<QString, QJsonObject> before = serviceTasks(app);
+        int openTasks = 0;
+        for (const QJsonObject &task : std::as_const(before))
+            openTasks += task[u"status"_s].toString() != "completed"_L1;
+        QCOMPARE(tasks.completeAllCount(), openTasks);
+        click(app, u"tasksCompleteAll"_s);
+        QTRY_VERIFY(shows(app, u"tasksConfirmYes"_s));
+        QVERIFY(item(app, u"tasksConfirmLine"_s)->property("text").toString().startsWith(QString::number(openTasks) + u' '));
+        snapshotBoth(app, u"tasks-confirm"_s);
+        click(app, u"tasksConfirmYes"_s);
+        QTRY_VERIFY(!shows(app, u"tasksConfirmYes"_s));
+        QCOMPARE(tasks.completeAllCount(), 0);
+        QVERIFY(firstEntry(tasks, [](const tasks::TaskEntry &e) { return e.activity && e.open(); })); // untouched
+        for (const QJsonObject &task : serviceTasks(app))
+            QCOMPARE(task[u"status"_s].toString(), u"completed"_s);
+        const ToastModel &toasts = app.client->toasts().model();
+        const QModelIndex done = toasts.index(toasts.rowCount() - 1);
+        QCOMPARE(done.data(ToastModel::TitleRole).toString(), u"Alle opgaver markeret som fuldført"_s);
+        app.client->toasts().triggerAction(done.data(ToastModel::IdRole).toString());
+        QTRY_COMPARE(tasks.completeAllCount(), openTasks);
+        const QHash<QString, QJsonObject> after = serviceTasks(app);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key())[u"status"_s], it.value()[u"status"_s]);
+
+        // Create with all three options (Ctrl+N, Enter submits).
+        QTest::keyClick(&app.view, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(shows(app, u"taskCreateText"_s));
+        type(app, u"Bestil stilladser til Lystrup. Husk tilbud fra to firmaer"_s);
+        click(app, u"taskCreateDeadline"_s);
+        QTRY_VERIFY(shows(app, u"taskCreateDate"_s));
+        QCOMPARE(tasks.form()->dueDate(), today);
+        snapshotBoth(app, u"tasks-create-picker"_s);
+        const QString due = tasks::dayKey(QDate::currentDate().addDays(5));
+        item(app, u"taskCreateDate"_s)->forceActiveFocus();
+        QTest::keyClick(&app.view, Qt::Key_A, Qt::ControlModifier);
+        type(app, due);
+        QCOMPARE(tasks.form()->dueDate(), due);
+        click(app, u"taskCreatePriority"_s); // the date picker closes: one at a time
+        QTRY_VERIFY(shows(app, u"taskPriority_urgent"_s));
+        QVERIFY(!shows(app, u"taskCreateDate"_s));
+        click(app, u"taskPriority_urgent"_s);
+        click(app, u"taskCreateCategory"_s);
+        QTRY_VERIFY(item(app, u"taskCreateCategoryText"_s) && item(app, u"taskCreateCategoryText"_s)->hasActiveFocus());
+        type(app, u"Byggeri"_s);
+        QTest::keyClick(&app.view, Qt::Key_Return);
+        QTRY_VERIFY(!shows(app, u"taskCreateCategoryText"_s));
+        item(app, u"taskCreateText"_s)->forceActiveFocus();
+        QTest::keyClick(&app.view, Qt::Key_Return);
+        QTRY_VERIFY(!shows(app, u"taskCreateText"_s));
+        QString createdId;
+        QTRY_VERIFY([&] {
+            for (const QJsonObject &task : serviceTasks(app)) {
+                if (task[u"category"_s].toString() == "Byggeri"_L1)
+                    createdId = task[u"id"_s].toString();
+            }
+            return !createdId.isEmpty() && tasks.list().find(createdId);
+        }());
+        const QJsonObject created = serviceTasks(app).value(createdId);
+        // The service derives the title from the first sentence.
+        QVERIFY(created[u"title"_s].toString().startsWith(u"Bestil stilladser til Lystrup"_s));
+        QVERIFY(!created[u"title"_s].toString().contains(u"Husk"_s));
+        QCOMPARE(created[u"priority"_s].toString(), u"urgent"_s);
+        QCOMPARE(created[u"due_date"_s].toString().left(10), due);
+
+        // Edit it in the detail panel.
+        tasks.openDetails(createdId);
+        QTRY_VERIFY(shows(app, u"taskDetailEdit"_s));
+        click(app, u"taskDetailEdit"_s);
+        QTRY_VERIFY(shows(app, u"taskEditTitle"_s));
+        item(app, u"taskEditTitle"_s)->setProperty("text", u"Bestil stilladser"_s);
+        click(app, u"taskEditSave"_s);
+        QTRY_COMPARE(serviceTasks(app).value(createdId)[u"title"_s].toString(), u"Bestil stilladser"_s);
+        QCOMPARE(item(app, u"taskDetailTitle"_s)->property("text").toString(), u"Bestil stilladser"_s);
+
+        // Delete: undo brings it back; without undo it is gone once the screen is left.
+        click(app, u"taskDetailDelete"_s);
+        QTRY_VERIFY(!tasks.list().find(createdId));
+        QVERIFY(tasks.selectedId().isEmpty());
+        const QModelIndex deleted = toasts.index(toasts.rowCount() - 1);
+        QCOMPARE(deleted.data(ToastModel::TitleRole).toString(), u"Opgave slettet"_s);
+        app.client->toasts().triggerAction(deleted.data(ToastModel::IdRole).toString());
+        QVERIFY(tasks.list().find(createdId));
+        tasks.remove(createdId);
+        app.client->router().navigate(u"/dashboard"_s);
+        QTRY_VERIFY(!serviceTasks(app).contains(createdId));
+
+        // The archive: both lists are asked again with it, and archived tasks show.
+        app.client->router().navigate(u"/tasks"_s);
+        QTRY_VERIFY(tasks.list().loaded() && !tasks.loading() && shows(app, u"tasksArchive"_s));
+        const int unarchived = int(tasks.list().entries().size());
+        click(app, u"tasksArchive"_s);
+        QTRY_VERIFY(!tasks.loading() && int(tasks.list().entries().size()) > unarchived);
+        QCOMPARE(item(app, u"tasksArchive"_s)->property("text").toString(), u"Skjul arkiv"_s);
+        QCOMPARE(int(tasks.list().entries().size()) - unarchived,
+                 int(serviceTasks(app, true).size() - serviceTasks(app).size()) + archivedActivities(app));
+        tasks.setIncludeArchived(false);
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
+    // Task extraction: the switch, and rules created, edited and deleted; a pattern that is
+    // not a valid expression is refused before it is sent.
+    void taskExtractionRules()
+    {
+        App app(m_service.apiBase());
+        QVERIFY(app.signInAsDemo());
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        TaskExtractionController &extraction = app.client->taskExtraction();
+        app.client->router().navigate(u"/settings/task-extraction"_s);
+        QTRY_VERIFY(!extraction.loading() && extraction.rules().size() == 3);
+        QVERIFY(shows(app, u"extractionHint"_s)); // on in the demo account
+
+        click(app, u"extractionSwitch"_s);
+        QTRY_VERIFY(!extraction.autoExtract());
+        QVERIFY(!test::await(app.client->api().getTaskExtractionSettings()).data[u"auto_extract_tasks"_s].toBool());
+        QVERIFY(!shows(app, u"extractionHint"_s));
+        click(app, u"extractionSwitch"_s);
+        QTRY_VERIFY(extraction.autoExtract());
+
+        click(app, u"ruleNew"_s);
+        QTRY_VERIFY(shows(app, u"ruleName"_s));
+        item(app, u"ruleName"_s)->forceActiveFocus();
+        type(app, u"Kontrakter"_s);
+        extraction.setFormField(u"type"_s, u"subject_pattern"_s);
+        QTRY_VERIFY(shows(app, u"rulePattern"_s));
+        item(app, u"rulePattern"_s)->forceActiveFocus();
+        type(app, u"^(Kontrakt"_s);
+        click(app, u"ruleSave"_s);
+        QTRY_VERIFY(shows(app, u"ruleFormError"_s));
+        QVERIFY(item(app, u"ruleFormError"_s)->property("text").toString().startsWith(u"Ugyldigt mønster"_s));
+        snapshotBoth(app, u"task-extraction-form"_s);
+        QCOMPARE(extraction.rules().size(), 3);
+        item(app, u"rulePattern"_s)->forceActiveFocus();
+        QTest::keyClick(&app.view, Qt::Key_End);
+        type(app, u")"_s);
+        click(app, u"ruleSave"_s);
+        QTRY_COMPARE(extraction.rules().size(), 4);
+        QVERIFY(!extraction.formOpen());
+        const QVariantMap added = extraction.rules().last().toMap();
+        QCOMPARE(added.value(u"description"_s).toString(), u"Pattern: ^(Kontrakt)"_s);
+
+        // Edit: the form comes back filled; the name changes.
+        extraction.editRule(added.value(u"id"_s).toString());
+        QTRY_VERIFY(shows(app, u"ruleName"_s));
+        QCOMPARE(item(app, u"rulePattern"_s)->property("text").toString(), u"^(Kontrakt)"_s);
+        item(app, u"ruleName"_s)->forceActiveFocus();
+        type(app, u" 2027"_s);
+        click(app, u"ruleSave"_s);
+        QTRY_VERIFY(!extraction.formOpen());
+        QTRY_COMPARE(extraction.rules().last().toMap().value(u"name"_s).toString(), u"Kontrakter 2027"_s);
+
+        // Delete, after the question.
+        QQuickItem *card = item(app, u"ruleCard_"_s + added.value(u"id"_s).toString());
+        QVERIFY(card);
+        QQuickItem *remove = test::findItem(card, u"ruleDelete"_s);
+        QTest::mouseClick(&app.view, Qt::LeftButton, {}, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+        QTRY_VERIFY(shows(app, u"ruleDeleteConfirm"_s));
+        click(app, u"ruleDeleteConfirm"_s);
+        QTRY_COMPARE(extraction.rules().size(), 3);
+        const QStringList unnamed = unnamedControls(item(app, u"taskExtractionPage"_s));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
 private:
+    // The same state in both themes, back in light afterwards.
+    void snapshotBoth(App &app, const QString &name)
+    {
+        ThemeManager &theme = app.client->theme();
+        QTRY_VERIFY(!theme.isLoading());
+        for (const QString &themeName : {u"light"_s, u"dark"_s}) {
+            test::await(theme.setThemeAsync(themeName));
+            app.snapshot(name + u'-' + themeName);
+        }
+        test::await(theme.setThemeAsync(u"light"_s));
+    }
+    int archivedActivities(App &app)
+    {
+        Api::UpcomingActivityOptions with;
+        with.includeOverdue = true;
+        with.includeArchived = true;
+        Api::UpcomingActivityOptions without = with;
+        without.includeArchived = false;
+        return int(test::await(app.client->api().getUpcomingActivities(with)).data.toArray().size()
+                   - test::await(app.client->api().getUpcomingActivities(without)).data.toArray().size());
+    }
+
     test::TestService m_service;
 };
 

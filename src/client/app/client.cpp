@@ -41,6 +41,8 @@
 #include "storage/storagekeys.h"
 #include "toasts.h"
 #include "traystats.h"
+#include "undowindow.h"
+#include "worksingletons.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,6 +51,9 @@ Q_IMPORT_QML_PLUGIN(Velko_EmailPlugin)
 
 // The screens of Velko.Settings are loaded by the frame; their module comes with the client.
 Q_IMPORT_QML_PLUGIN(Velko_SettingsPlugin)
+
+// The work screens (tasks, task extraction) are loaded by the frame too.
+Q_IMPORT_QML_PLUGIN(Velko_WorkPlugin)
 
 Q_LOGGING_CATEGORY(lcClient, "velko.client")
 
@@ -192,6 +197,19 @@ Client::Client(Options options, QObject *parent)
     };
     m_syncReview = std::make_unique<SyncReviewController>(std::move(review), m_syncStatus.get(), m_language.get());
 
+    TasksController::Deps tasks;
+    tasks.api = api;
+    tasks.cache = m_cacheStorage.get();
+    tasks.toasts = m_toasts.get();
+    tasks.router = m_router.get();
+    tasks.events = m_events.get();
+    tasks.language = [this] { return m_language->language(); };
+    tasks.today = [] { return QDate::currentDate(); };
+    m_tasks = std::make_unique<TasksController>(std::move(tasks));
+    m_taskExtraction = std::make_unique<TaskExtractionController>(
+        TaskExtractionController::Deps{api, m_toasts.get(), [this] { return m_language->language(); }});
+    connect(m_language.get(), &LanguageManager::languageChanged, m_tasks.get(), &TasksController::relayout);
+
     connect(m_sidebar.get(), &Sidebar::signOutRequested, this, [this] { QCoro::connect(signOut(), this, [] {}); });
 }
 
@@ -228,6 +246,8 @@ void Client::registerSingletons()
     SyncStatusForeign::instance = m_syncStatus.get();
     IntegrationsForeign::instance = m_integrations.get();
     SyncReviewForeign::instance = m_syncReview.get();
+    TasksForeign::instance = m_tasks.get();
+    TaskExtractionForeign::instance = m_taskExtraction.get();
 }
 
 QCoro::Task<> Client::start()
@@ -294,6 +314,7 @@ void Client::forgetAccount()
     m_draftPanel->forgetAccount();
     m_pendingSends->cancelAll();
     m_inbox->forgetSearches();
+    m_tasks->forget();
     m_syncStatus->reset();
     m_theme->resetToDefault();
     m_language->resetToDefault();
@@ -302,6 +323,8 @@ void Client::forgetAccount()
 QCoro::Task<> Client::signOut()
 {
     const QPointer<Client> self(this);
+    // Removals the user made are sent while the session still holds.
+    m_tasks->flushPending();
     forgetAccount();
     const bool removed = co_await m_session->signOut();
     if (!self)
@@ -336,6 +359,16 @@ void Client::shutdown()
         QCoro::connect(m_pendingSends->sendAllNow(), &loop, [&loop] { loop.quit(); });
         if (m_pendingSends->count() > 0)
             loop.exec();
+    }
+    // Removals still in their undo window go now, like the replies above.
+    if (m_tasks && m_tasks->flushPending()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(&m_tasks->undoWindow(), &UndoWindow::idle, &loop, &QEventLoop::quit);
+        limit.start(4000);
+        loop.exec();
     }
     if (m_tray)
         m_tray->stop();

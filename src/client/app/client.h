@@ -43,6 +43,8 @@ class Splash;
 class SyncReviewController;
 class SyncStatusManager;
 class SystemTheme;
+class TaskExtractionController;
+class TasksController;
 class ThemeManager;
 class Toasts;
 class TrayStatsUpdater;
@@ -105,6 +107,8 @@ public:
     [[nodiscard]] PendingSends &pendingSends() const { return *m_pendingSends; }
     [[nodiscard]] SyncStatusManager &syncStatus() const { return *m_syncStatus; }
     [[nodiscard]] IntegrationsController &integrations() const { return *m_integrations; }
+    [[nodiscard]] TasksController &tasks() const { return *m_tasks; }
+    [[nodiscard]] TaskExtractionController &taskExtraction() const { return *m_taskExtraction; }
 
 Q_SIGNALS:
     // The texts changed language: scenes re-read their translated texts.
@@ -153,6 +157,8 @@ private:
     std::unique_ptr<SyncStatusManager> m_syncStatus;
     std::unique_ptr<IntegrationsController> m_integrations;
     std::unique_ptr<SyncReviewController> m_syncReview;
+    std::unique_ptr<TasksController> m_tasks;
+    std::unique_ptr<TaskExtractionController> m_taskExtraction;
 };
 
 } // namespace velko

@@ -21,8 +21,7 @@ Item {
         return qsTranslate("inbox", key);
     }
     function focusSearch() {
-        searchField.forceActiveFocus();
-        searchField.selectAll();
+        searchField.focusField();
     }
 
     Component.onCompleted: Inbox.enter()
@@ -71,36 +70,18 @@ Item {
                 anchors { fill: parent; leftMargin: Tokens.space.md; rightMargin: Tokens.space.md }
                 spacing: Tokens.space.xs
 
-                TextField {
+                SearchBox {
                     id: searchField
                     objectName: "inboxSearch"
+                    menuObjectName: "inboxSearchMenu"
                     Layout.preferredWidth: Math.min(360, screen.width * 0.35)
-                    iconName: "search"
-                    placeholderText: Inbox.connection === "disconnected" ? screen.tr("searchPlaceholder") : screen.tr("searchPlaceholder")
+                    placeholderText: screen.tr("searchPlaceholder")
                     enabled: Inbox.connection !== "disconnected"
                     text: Inbox.searchText
-                    onTextEdited: Inbox.searchText = text
-                    onActiveFocusChanged: searchMenu.visible = activeFocus && Inbox.searchEntries.length > 0
-                    Keys.onPressed: event => {
-                        if (event.key === Qt.Key_Down) {
-                            entries.currentIndex = Math.min(entries.currentIndex + 1, Inbox.searchEntries.length - 1);
-                            event.accepted = true;
-                        } else if (event.key === Qt.Key_Up) {
-                            entries.currentIndex = Math.max(entries.currentIndex - 1, -1);
-                            event.accepted = true;
-                        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                            Inbox.runSearchEntry(entries.currentIndex, event.modifiers & Qt.ShiftModifier);
-                            searchMenu.visible = false;
-                            entries.currentIndex = -1;
-                            event.accepted = true;
-                        } else if (event.key === Qt.Key_Escape) {
-                            if (searchMenu.visible)
-                                searchMenu.visible = false;
-                            else
-                                keys.forceActiveFocus();
-                            event.accepted = true;
-                        }
-                    }
+                    entries: Inbox.searchEntries
+                    onEdited: value => Inbox.searchText = value
+                    onEntryChosen: (index, shift) => Inbox.runSearchEntry(index, shift)
+                    onEscaped: keys.forceActiveFocus()
                 }
                 // Hints while a text is typed and nothing is shown for it yet.
                 Row {
@@ -136,57 +117,6 @@ Item {
                     iconName: "pencil-square"
                     text: screen.tr("newMail")
                     onClicked: Router.navigate("/compose")
-                }
-            }
-
-            // The search drop-down.
-            Rectangle {
-                id: searchMenu
-                objectName: "inboxSearchMenu"
-                visible: false
-                z: 10
-                x: searchField.x + Tokens.space.md
-                y: parent.height - Tokens.space.xs
-                width: searchField.width
-                height: entries.contentHeight + 2 * Tokens.space.xxs
-                radius: Tokens.radius.card
-                color: Tokens.colors.popover
-                border.color: Tokens.colors.border
-                ListView {
-                    id: entries
-                    anchors { fill: parent; margins: Tokens.space.xxs }
-                    interactive: false
-                    model: Inbox.searchEntries
-                    currentIndex: -1
-                    delegate: Rectangle {
-                        id: entry
-                        required property var modelData
-                        required property int index
-                        width: ListView.view.width
-                        height: Tokens.layout.row
-                        radius: Tokens.radius.control
-                        color: ListView.isCurrentItem || area.containsMouse ? Tokens.colors.popoverHover : "transparent"
-                        Row {
-                            anchors { left: parent.left; leftMargin: Tokens.space.xs; verticalCenter: parent.verticalCenter }
-                            spacing: Tokens.space.xs
-                            Icon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: entry.modelData.kind === "ai" ? "stars" : entry.modelData.kind === "contact" ? "person"
-                                      : entry.modelData.kind === "recent" ? "clock" : "search"
-                                color: Tokens.colors.textMuted
-                            }
-                            Label { text: entry.modelData.label; width: entry.width - 48 }
-                        }
-                        MouseArea {
-                            id: area
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            onClicked: {
-                                Inbox.runSearchEntry(entry.index, false);
-                                entry.ListView.view.parent.visible = false;
-                            }
-                        }
-                    }
                 }
             }
         }

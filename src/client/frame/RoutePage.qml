@@ -4,6 +4,7 @@ import Velko.Core
 import Velko.Ui
 import Velko.Frame // the module's C++ types are not seen through the implicit directory import
 import Velko.Settings
+import Velko.Work
 
 // The routed screen. Screens that are not built yet show their page header over an
 // empty body; each later screen replaces its entry here.
@@ -90,13 +91,27 @@ Item {
             objectName: "routeBody"
             anchors.fill: parent
             sourceComponent: page.routeKey === "integrations" ? integrationsBody
-                           : page.routeKey === "dashboard" ? dashboardBody : null
+                           : page.routeKey === "dashboard" ? dashboardBody
+                           : page.routeKey === "tasks" ? tasksBody
+                           : page.routeKey === "settings/task-extraction" ? taskExtractionBody : null
         }
     }
 
     Component {
         id: integrationsBody
         IntegrationsPage {}
+    }
+
+    Component {
+        id: tasksBody
+        TasksPage {}
+    }
+
+    Component {
+        id: taskExtractionBody
+        TaskExtractionPage {
+            onBackRequested: Router.navigate("/settings/ai")
+        }
     }
 
     // The dashboard so far: the summary of the first completed synchronisation.

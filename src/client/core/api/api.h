@@ -249,6 +249,7 @@ public:
     Task getTasks(QString emailId);
     Task createTask(QJsonObject record);
     Task updateTask(QString id, QJsonObject record);
+    Task deleteTask(QString id);
     Task completeAllTasks();
     Task undoCompleteAllTasks(QJsonArray tasks);
     Task extractTasks(QString emailId);

@@ -52,6 +52,7 @@ Api::Task Api::getTasks(QString emailId)
 
 Api::Task Api::createTask(QJsonObject record) { return call("POST", u"/tasks"_s, record); }
 Api::Task Api::updateTask(QString id, QJsonObject record) { return call("PATCH", path(u"/tasks/{}", {id}), record); }
+Api::Task Api::deleteTask(QString id) { return call("DELETE", path(u"/tasks/{}", {id})); }
 Api::Task Api::completeAllTasks() { return call("POST", u"/tasks/complete-all"_s); }
 Api::Task Api::undoCompleteAllTasks(QJsonArray tasks)
 {

@@ -412,10 +412,11 @@ private Q_SLOTS:
         const tasks::TaskEntry *activity = firstEntry(tasks, [](const tasks::TaskEntry &e) { return e.activity && e.open(); });
         QVERIFY(activity);
         const QString activityId = activity->id;
+        const QString activityServiceId = activity->serviceId;
         tasks.toggle(activityId);
-        QTRY_COMPARE(serviceActivityStatus(app, activityId), u"completed"_s);
+        QTRY_COMPARE(serviceActivityStatus(app, activityServiceId), u"completed"_s);
         tasks.toggle(activityId);
-        QTRY_COMPARE(serviceActivityStatus(app, activityId), u"pending"_s);
+        QTRY_COMPARE(serviceActivityStatus(app, activityServiceId), u"pending"_s);
 
         // "Klar alle": the count is what the service completes; undo brings all of it back.
         QHash<QString, QJsonObject> before = serviceTasks(app);

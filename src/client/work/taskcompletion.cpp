@@ -100,9 +100,10 @@ QCoro::Task<> TaskCompletion::send(QString id, QJsonObject patch)
     const QPointer<TaskCompletion> self(this);
     const tasks::TaskEntry *entry = m_deps.list->find(id);
     const bool activity = entry && entry->activity;
+    const QString serviceId = entry ? entry->serviceId : id;
     // Not a conditional expression around co_await: the compiler would end the request's
     // task before it finished.
-    auto request = activity ? m_deps.api->updateActivity(id, patch) : m_deps.api->updateTask(id, patch);
+    auto request = activity ? m_deps.api->updateActivity(serviceId, patch) : m_deps.api->updateTask(serviceId, patch);
     const ApiResult result = co_await std::move(request);
     if (!self)
         co_return;

@@ -51,6 +51,7 @@ TaskEntry entryFromTask(const QJsonObject &task)
 {
     TaskEntry entry;
     entry.id = textOf(task, "id"_L1);
+    entry.serviceId = entry.id;
     entry.title = textOf(task, "title"_L1);
     entry.description = textOf(task, "description"_L1);
     entry.dueDate = textOf(task, "due_date"_L1);
@@ -70,7 +71,8 @@ TaskEntry entryFromActivity(const QJsonObject &activity)
 {
     TaskEntry entry;
     entry.activity = true;
-    entry.id = textOf(activity, "id"_L1);
+    entry.serviceId = textOf(activity, "id"_L1);
+    entry.id = entry.serviceId.isEmpty() ? QString() : u"activity:"_s + entry.serviceId;
     entry.title = textOf(activity, "title"_L1);
     entry.dealTitle = textOf(activity, "deal_title"_L1);
     entry.description = textOf(activity, "description"_L1);

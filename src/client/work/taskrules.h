@@ -16,7 +16,10 @@ namespace velko::tasks {
 // One row of the merged list: a task or a deal activity in one shape.
 struct TaskEntry
 {
+    // The screen's key. Tasks and deal activities are numbered apart by the service, so an
+    // activity's key is "activity:" and its id; requests use `serviceId`.
     QString id;
+    QString serviceId;
     QString title;
     QString description;
     QString dueDate; // as the service wrote it; only its first 10 characters count

@@ -267,7 +267,9 @@ void TasksController::remove(const QString &id)
     removal.title = text(u"toast.deleted"_s);
     removal.undoLabel = text(u"undo"_s);
     Api *api = m_deps.api;
-    removal.commit = [api, id, activity] { return activity ? api->deleteActivity(id) : api->deleteTask(id); };
+    removal.commit = [api, serviceId = taken->second.serviceId, activity] {
+        return activity ? api->deleteActivity(serviceId) : api->deleteTask(serviceId);
+    };
     const QPointer<TasksController> self(this);
     removal.restore = [self, id, place = taken->first, entry = taken->second] {
         if (!self)

@@ -60,6 +60,9 @@ private Q_SLOTS:
         QCOMPARE(sourceLabel(entries[0], u"Fra email"_s), u"Jens: Tilbud"_s);
         QVERIFY(entries[0].open());
         // A deadline is high, anything else medium; a status other than completed is pending.
+        // Activities are keyed apart from tasks; requests use the service's id.
+        QCOMPARE(entries[1].id, u"activity:a1"_s);
+        QCOMPARE(entries[1].serviceId, u"a1"_s);
         QCOMPARE(entries[1].priority, u"high"_s);
         QCOMPARE(entries[1].status, u"pending"_s);
         QCOMPARE(entries[1].description, u"Deal: Holm"_s);

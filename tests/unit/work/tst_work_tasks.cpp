@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(f.tasks->selected().value(u"completed"_s).toBool(), false);
         QVERIFY(f.toastTitles().contains(u"Kunne ikke opdatere opgave"_s));
         // Activities are saved with their own request.
-        f.tasks->toggle(u"a1"_s);
+        f.tasks->toggle(u"activity:a1"_s);
         QTRY_COMPARE(f.sent(u"PUT /activities/a1"_s), QStringList{uR"(PUT /activities/a1 {"status":"completed"})"_s});
     }
 
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QCOMPARE(f.status(u"t2"_s), u"completed"_s);
         QCOMPARE(f.status(u"t1"_s), u"pending"_s); // not in completed_ids
-        QCOMPARE(f.status(u"a1"_s), u"pending"_s);
+        QCOMPARE(f.status(u"activity:a1"_s), u"pending"_s);
         // Undo restores what was completed, "pending" where no status was given.
         const QModelIndex toast = f.toasts.model().index(f.toasts.model().rowCount() - 1);
         QCOMPARE(toast.data(ToastModel::HasActionRole).toBool(), true);
@@ -265,9 +265,9 @@ private Q_SLOTS:
 
         // Refused: the row comes back with an error; an activity has its own request.
         f.answers.insert(u"DELETE /activities/a1"_s, {500, R"({"detail": "x"})"});
-        f.tasks->remove(u"a1"_s);
-        QVERIFY(!f.tasks->list().find(u"a1"_s));
-        QTRY_VERIFY(f.tasks->list().find(u"a1"_s));
+        f.tasks->remove(u"activity:a1"_s);
+        QVERIFY(!f.tasks->list().find(u"activity:a1"_s));
+        QTRY_VERIFY(f.tasks->list().find(u"activity:a1"_s));
         QVERIFY(f.toastTitles().contains(u"Kunne ikke slette opgave"_s));
 
         // Leaving the screen sends at once.

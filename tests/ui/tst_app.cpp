@@ -85,9 +85,29 @@ void type(App &app, const QString &text)
         QTest::keyClick(&app.view, c.toLatin1());
 }
 
+// A row below the visible part of its list is scrolled to first, as a user would: a click
+// at its place would land on whatever the list's clipping shows there.
+void reveal(App &app, const QString &name)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QQuickItem *target = item(app, name);
+        QQuickItem *list = target ? target->parentItem() : nullptr;
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        if (!list)
+            return;
+        const QPointF top = target->mapToItem(list, QPointF(0, 0));
+        if (top.y() >= 0 && top.y() + target->height() <= list->height())
+            return;
+        list->setProperty("contentY", list->property("contentY").toReal() + top.y() - list->height() / 2);
+        QVERIFY(test::waitForFrame(&app.view));
+    }
+}
+
 void click(App &app, const QString &name)
 {
     QVERIFY(test::waitForFrame(&app.view));
+    reveal(app, name);
     QQuickItem *target = item(app, name);
     QVERIFY2(target && target->isVisible() && target->isEnabled(), qPrintable(name));
     QTest::mouseClick(&app.view, Qt::LeftButton, {},
@@ -358,6 +378,9 @@ private Q_SLOTS:
         App app(m_service.apiBase());
         QVERIFY(app.signInAsDemo());
         QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        // The texts checked below are Danish; an earlier test may have left the account in English.
+        QTRY_VERIFY(!app.client->language().isLoading());
+        app.client->language().setLanguage(u"da"_s);
         TasksController &tasks = app.client->tasks();
         const QString today = tasks::dayKey(QDate::currentDate());
 
@@ -525,6 +548,9 @@ private Q_SLOTS:
         App app(m_service.apiBase());
         QVERIFY(app.signInAsDemo());
         QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        // The texts checked below are Danish; an earlier test may have left the account in English.
+        QTRY_VERIFY(!app.client->language().isLoading());
+        app.client->language().setLanguage(u"da"_s);
         TaskExtractionController &extraction = app.client->taskExtraction();
         app.client->router().navigate(u"/settings/task-extraction"_s);
         QTRY_VERIFY(!extraction.loading() && extraction.rules().size() == 3);

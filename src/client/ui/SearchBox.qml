@@ -105,8 +105,9 @@ Item {
                 cornerRadius: Tokens.radius.card
             }
         }
-        contentItem: ListView {
+        ListView {
             id: list
+            width: menu.availableWidth
             interactive: false
             implicitHeight: contentHeight
             model: box.entries
@@ -119,7 +120,7 @@ Item {
                 width: ListView.view.width
                 height: Tokens.layout.row
                 radius: Tokens.radius.control
-                color: ListView.isCurrentItem || area.containsMouse ? Tokens.colors.popoverHover : "transparent"
+                color: ListView.isCurrentItem ? Tokens.colors.popoverHover : "transparent"
                 Accessible.role: Accessible.ListItem
                 Accessible.name: entry.modelData.label
                 Row {
@@ -133,12 +134,17 @@ Item {
                     }
                     Label { text: entry.modelData.label; width: entry.width - 48; elide: Text.ElideRight }
                 }
-                MouseArea {
-                    id: area
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: box.choose(entry.index, false)
-                }
+            }
+        }
+        // One pointer area over the entries: the pointer moves the same cursor as the keys.
+        MouseArea {
+            anchors.fill: list
+            hoverEnabled: true
+            onPositionChanged: mouse => list.currentIndex = list.indexAt(mouse.x, mouse.y + list.contentY)
+            onClicked: mouse => {
+                const index = list.indexAt(mouse.x, mouse.y + list.contentY);
+                if (index >= 0)
+                    box.choose(index, false);
             }
         }
     }

@@ -21,6 +21,7 @@
 
 #include "api.h"
 #include "clientevents.h"
+#include "router.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 #include "tasklist.h"
@@ -70,7 +71,7 @@ QJsonArray tasksOf(int count, QDate today)
                          {u"category"_s, u"Salg"_s},
                          {u"source_email_id"_s, QString::number(i)}};
         if (i % 9 != 0)
-            task.insert(u"due_date"_s, tasks::dayKey(today.addDays(i % 21 - 7)) + (i % 2 ? u"T10:00:00+02:00"_s : QString()));
+            task.insert(u"due_date"_s, QString(tasks::dayKey(today.addDays(i % 21 - 7)) + (i % 2 ? u"T10:00:00+02:00"_s : QString())));
         out.append(task);
     }
     return out;
@@ -194,9 +195,9 @@ void screen()
         return;
     std::vector<double> frames;
     QElapsedTimer frameClock;
-    const auto before = QObject::connect(&app.view, &QQuickWindow::beforeRendering, [&] { frameClock.start(); },
+    const auto before = QObject::connect(&app.view, &QQuickWindow::beforeRendering, &app.view, [&] { frameClock.start(); },
                                          Qt::DirectConnection);
-    const auto after = QObject::connect(&app.view, &QQuickWindow::afterRendering,
+    const auto after = QObject::connect(&app.view, &QQuickWindow::afterRendering, &app.view,
                                         [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
     std::vector<double> steps;
     for (int step = 0; step < 300; ++step) {

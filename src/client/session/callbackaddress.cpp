@@ -1,8 +1,9 @@
 #include "callbackaddress.h"
 
-#include <QRandomGenerator>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include "signinstate.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -103,20 +104,6 @@ SsoCallback readCallback(const QString &address)
 }
 
 namespace {
-// Shorter states cannot hold 128 random bits.
-constexpr qsizetype minimumStateLength = 22;
-
-bool sameSecret(const QByteArray &a, const QByteArray &b)
-{
-    // Constant time: how much of a guess matched must not show in the time taken.
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return difference == 0;
-}
-
 QString stateOf(const QUrl &url)
 {
     return QUrlQuery(url).queryItemValue(u"state"_s, QUrl::FullyDecoded);
@@ -125,16 +112,14 @@ QString stateOf(const QUrl &url)
 
 QString newState()
 {
-    QByteArray random(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(signin::newState());
 }
 
 BoundAddress bindState(const QString &address, const QString &fresh)
 {
     QUrl url(address);
     const QString own = stateOf(url);
-    if (own.size() >= minimumStateLength)
+    if (own.size() >= signin::minimumStateLength)
         return {address, own};
     QUrlQuery query(url);
     query.removeAllQueryItems(u"state"_s);
@@ -153,7 +138,7 @@ QString callbackMismatch(const QString &address, const QString &state)
     const QString given = stateOf(QUrl(address.trimmed()));
     if (given.isEmpty())
         return u"Callback without state"_s;
-    if (!sameSecret(given.toUtf8(), state.toUtf8()))
+    if (!signin::sameState(given.toUtf8(), state.toUtf8()))
         return u"State does not match this sign-in"_s;
     return {};
 }

@@ -1,25 +1,12 @@
 #include "browserauthsheet.h"
 
-#include <QRandomGenerator>
 #include <QUrlQuery>
+
+#include "signinstate.h"
 
 namespace velko {
 
 namespace {
-// A state shorter than this could not carry 128 random bits; such a page gets our own.
-constexpr qsizetype minimumStateLength = 22;
-
-bool sameState(const QByteArray &a, const QByteArray &b)
-{
-    // Constant time: how far a guess matched must not show in how long the answer took.
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return difference == 0;
-}
-
 // "velko://oauth-callback" or "velko://oauth-callback/<provider>", letter case aside.
 bool isCallbackPath(const QUrl &url)
 {
@@ -35,11 +22,9 @@ BrowserAuthSheet::BoundPage BrowserAuthSheet::bindState(const QUrl &url)
 {
     QUrlQuery query(url);
     const QString given = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    if (given.size() >= minimumStateLength)
+    if (given.size() >= signin::minimumStateLength)
         return {url, given.toUtf8()};
-    QByteArray random(24, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-    const QByteArray state = random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    const QByteArray state = signin::newState();
     query.removeAllQueryItems(QStringLiteral("state"));
     query.addQueryItem(QStringLiteral("state"), QString::fromLatin1(state));
     QUrl bound = url;
@@ -107,7 +92,7 @@ bool BrowserAuthSheet::offer(const QString &address)
     if (state.isEmpty())
         return false;
     for (auto it = m_waiting->begin(); it != m_waiting->end(); ++it) {
-        if (it->scheme.compare(scheme, Qt::CaseInsensitive) != 0 || !sameState(it->state, state))
+        if (it->scheme.compare(scheme, Qt::CaseInsensitive) != 0 || !signin::sameState(it->state, state))
             continue;
         // Out of the list before answering: the answer may end the session at once.
         Completion done = std::move(it->done);

@@ -114,6 +114,8 @@ Dialog {
         property Item anchorItem
         parent: anchorItem
         y: anchorItem ? anchorItem.height + Tokens.space.xxs : 0
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 contentHeight + topPadding + bottomPadding)
         visible: form.picker === name
         padding: Tokens.space.xs
         // The picker takes the keyboard while open and hands it back to the dialog after.

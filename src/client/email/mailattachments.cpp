@@ -66,7 +66,7 @@ QCoro::Task<> MailAttachments::load(QString id, quint64 ticket)
             const QJsonObject a = value.toObject();
             QVariantMap item;
             item.insert(QLatin1String("id"), mail::idOf(a.value(QLatin1String("id"))));
-            item.insert(QLatin1String("name"), a.value(QLatin1String("filename")).toString());
+            item.insert(QLatin1String("name"), mail::withoutBidiControls(a.value(QLatin1String("filename")).toString()));
             item.insert(QLatin1String("size"), mail::sizeText(qint64(a.value(QLatin1String("size")).toDouble()), lang));
             item.insert(QLatin1String("busy"), false);
             list.append(item);

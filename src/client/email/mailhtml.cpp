@@ -125,34 +125,125 @@ QString decodedValue(const QString &value)
     return htmlToText(value, TextForm::Flat);
 }
 
-const QRegularExpression &cssUrl()
+int hexValue(QChar c)
 {
-    static const QRegularExpression re(uR"(url\(\s*(['"]?)([^'")]*)\1\s*\))"_s, QRegularExpression::CaseInsensitiveOption);
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// CSS escapes ("\75 rl(", "\000075") and comments ("u/**/rl(") would let an address past
+// the checks below: the checks read the style as the engine will, and the engine is given
+// that same text.
+QString plainCss(const QString &css)
+{
+    QString out;
+    out.reserve(css.size());
+    const qsizetype n = css.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = css[i];
+        if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
+            const qsizetype close = css.indexOf(u"*/"_s, i + 2);
+            i = close < 0 ? n : close + 1;
+            out += u' ';
+            continue;
+        }
+        if (c != u'\\' || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        qsizetype at = i + 1;
+        qsizetype digits = 0;
+        uint code = 0;
+        while (at < n && digits < 6 && hexValue(css[at]) >= 0) {
+            code = code * 16 + uint(hexValue(css[at]));
+            ++at;
+            ++digits;
+        }
+        if (digits > 0) {
+            if (at < n && css[at].isSpace())
+                ++at;
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                code = 0xFFFD;
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+            i = at - 1;
+        } else if (css[at] != u'\n') {
+            out += css[at];
+            i = at;
+        } else {
+            i = at;
+        }
+    }
+    return out;
+}
+
+// The image functions that name addresses without url(): "image-set("https://…" 1x)".
+const QRegularExpression &cssImageFunction()
+{
+    static const QRegularExpression re(uR"((?:-webkit-)?(?:image-set|image|cross-fade)\s*\()"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
-// Inline style and style elements: no imports, no scripted values, images only from the
-// allowed sources.
-QString cleanCss(QString css)
+// Inline style and style elements: no imports, no scripted values, and no image fetched
+// by the style itself: a remote url() would reach the sender past the tracking-pixel rule,
+// so only inline data images stay; pictures of a mail are <img> elements.
+QString cleanCss(const QString &raw)
 {
     static const QRegularExpression imports(uR"(@import[^;]*;?)"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression scripted(uR"(expression\s*\(|javascript:|vbscript:|behavior\s*:|-moz-binding)"_s,
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fontFaces(uR"(@font-face\s*\{[^}]*\})"_s, QRegularExpression::CaseInsensitiveOption);
+    QString css = plainCss(raw);
     css.remove(imports);
     css.remove(fontFaces);
     css.replace(scripted, u"blocked("_s);
+    // Image functions go with their arguments (up to the matching parenthesis).
+    for (QRegularExpressionMatch m = cssImageFunction().match(css); m.hasMatch(); m = cssImageFunction().match(css)) {
+        qsizetype depth = 1;
+        qsizetype at = m.capturedEnd();
+        while (at < css.size() && depth > 0) {
+            if (css[at] == u'(')
+                ++depth;
+            else if (css[at] == u')')
+                --depth;
+            ++at;
+        }
+        css.replace(m.capturedStart(), at - m.capturedStart(), u"none"_s);
+    }
+    // Every url(…), quoted, unquoted or broken, is read to its end and kept only when it
+    // is an inline image.
+    static const QRegularExpression urlStart(uR"(url\s*\(\s*)"_s, QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
-    QRegularExpressionMatchIterator it = cssUrl().globalMatch(css);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
+    for (QRegularExpressionMatch m = urlStart.match(css); m.hasMatch(); m = urlStart.match(css, last)) {
         out += QStringView(css).mid(last, m.capturedStart() - last);
-        const QUrl url(m.captured(2).trimmed());
-        out += isAllowedImageSource(url) ? m.captured(0) : u"none"_s;
-        last = m.capturedEnd();
+        qsizetype at = m.capturedEnd();
+        QString value;
+        if (at < css.size() && (css[at] == u'"' || css[at] == u'\'')) {
+            const QChar quote = css[at];
+            const qsizetype close = css.indexOf(quote, at + 1);
+            value = css.mid(at + 1, (close < 0 ? css.size() : close) - at - 1);
+            at = close < 0 ? css.size() : close + 1;
+        }
+        const qsizetype close = css.indexOf(u')', at);
+        if (value.isEmpty())
+            value = css.mid(at, (close < 0 ? css.size() : close) - at);
+        const qsizetype end = close < 0 ? css.size() : close + 1;
+        const QUrl url(value.trimmed());
+        const bool inlineImage = url.scheme().compare(u"data"_s, Qt::CaseInsensitive) == 0 && isAllowedImageSource(url)
+                                 && !value.contains(u'<') && !value.contains(u'>');
+        out += inlineImage ? QStringView(css).mid(m.capturedStart(), end - m.capturedStart()) : u"none"_s;
+        last = end;
     }
     out += QStringView(css).mid(last);
+    // Decoded escapes must not close the style element.
+    out.replace(u'<', u"\\3c "_s);
     return out;
 }
 
@@ -160,6 +251,17 @@ bool isPixelSize(const QString &value)
 {
     const QString v = value.trimmed().toLower();
     return v == u"0"_s || v == u"1"_s || v == u"0px"_s || v == u"1px"_s;
+}
+
+// An address that holds markup or line breaks is the rest of a mail caught in an open
+// quote, not a picture.
+bool isCleanImageAddress(const QString &raw)
+{
+    static const QRegularExpression markup(uR"([<>\r\n])"_s);
+    const QString decoded = decodedValue(raw);
+    if (raw.contains(markup) || decoded.contains(markup))
+        return false;
+    return isAllowedImageSource(QUrl(decoded.trimmed()));
 }
 
 // Width or height of 0 or 1, or an image hidden by its style: a tracking pixel, which the
@@ -218,7 +320,15 @@ public:
                 ++at;
             const QString tag = m_html.mid(nameStart, at - nameStart).toString().toLower();
             QList<Attribute> attributes;
-            i = readAttributes(at, attributes);
+            bool finished = false;
+            i = readAttributes(at, attributes, &finished);
+            // A tag that never ends (an attribute quote left open) is dropped with the rest
+            // of the mail it swallowed, as a browser's parser does: written back complete,
+            // it would carry that text off in an address.
+            if (!finished) {
+                textStart = n;
+                break;
+            }
             if (closing)
                 endTag(tag);
             else
@@ -238,7 +348,7 @@ private:
     }
 
     // Reads attributes up to the tag's '>' and answers the index after it.
-    qsizetype readAttributes(qsizetype at, QList<Attribute> &out) const
+    qsizetype readAttributes(qsizetype at, QList<Attribute> &out, bool *finished) const
     {
         const qsizetype n = m_html.size();
         while (at < n) {
@@ -246,8 +356,10 @@ private:
                 ++at;
             if (at >= n)
                 return n;
-            if (m_html[at] == u'>')
+            if (m_html[at] == u'>') {
+                *finished = true;
                 return at + 1;
+            }
             const qsizetype nameStart = at;
             while (at < n && !m_html[at].isSpace() && m_html[at] != u'>' && m_html[at] != u'=' && m_html[at] != u'/')
                 ++at;
@@ -367,10 +479,12 @@ private:
                 if (!isOpenableLink(QUrl(decodedValue(a.value).trimmed())))
                     continue;
             } else if (name == u"src"_s) {
-                if (tag != u"img"_s || !isAllowedImageSource(QUrl(decodedValue(a.value).trimmed())))
+                if (tag != u"img"_s || !isCleanImageAddress(a.value))
                     continue;
             } else if (name == u"background"_s) {
-                if (!isAllowedImageSource(QUrl(decodedValue(a.value).trimmed())))
+                // A background is a picture the pixel rule never sees: inline ones only.
+                if (!isCleanImageAddress(a.value)
+                    || !decodedValue(a.value).trimmed().startsWith(u"data:"_s, Qt::CaseInsensitive))
                     continue;
             } else if (name == u"style"_s) {
                 a.value = cleanCss(a.value);
@@ -616,10 +730,13 @@ bool isOpenableLink(const QUrl &url)
         return !url.host().isEmpty();
     if (scheme != u"mailto"_s)
         return false;
+    // Mail programs decode and trim a key before they read it ("%20attach", "Attach+"):
+    // so does this check, and it refuses every attachment spelling.
     const QUrlQuery query(url);
-    for (const auto &item : query.queryItems()) {
-        const QString key = item.first.toLower();
-        if (key == u"attach"_s || key == u"attachment"_s)
+    for (const auto &item : query.queryItems(QUrl::FullyEncoded)) {
+        QString key = QUrl::fromPercentEncoding(item.first.toUtf8()).replace(u'+', u' ');
+        key = key.trimmed().toLower();
+        if (key.startsWith(u"attach"_s))
             return false;
     }
     return true;

@@ -25,8 +25,35 @@ Item {
         searchField.selectAll();
     }
 
-    Component.onCompleted: Inbox.enter()
+    Component.onCompleted: {
+        Inbox.enter();
+        Qt.callLater(screen.reclaimKeys);
+    }
     Component.onDestruction: Inbox.leave()
+
+    // The list's keys come back whenever the inbox shows and nothing else holds the focus:
+    // a click on the sidebar, a row, a read-only text or the mail view leaves it nowhere
+    // useful. Fields being typed in and controls the user moved to keep it.
+    function holdsKeys(item: Item): bool {
+        for (let up = item; up; up = up.parent) {
+            if (up.objectName === "mailFrame")
+                return false;
+        }
+        if (item.readOnly !== undefined)
+            return !item.readOnly;
+        return item.focusPolicy !== undefined;
+    }
+    function reclaimKeys() {
+        const focused = screen.Window.activeFocusItem;
+        if (!screen.visible || focused === keys || (focused && focused !== screen.Window.contentItem && screen.holdsKeys(focused)))
+            return;
+        keys.forceActiveFocus();
+    }
+    onVisibleChanged: Qt.callLater(screen.reclaimKeys)
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() { Qt.callLater(screen.reclaimKeys) }
+    }
 
     Connections {
         target: ClientEvents

@@ -46,6 +46,8 @@ Item {
         anchors.fill: parent
         profile: MailFrame.profile
         backgroundColor: "transparent"
+        // A click reads or selects; the keys stay with the list.
+        activeFocusOnPress: false
         settings.javascriptEnabled: false
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false

@@ -399,6 +399,18 @@ Rectangle {
                     }
                 }
 
+                // A mail that could not be read says so, with a way to ask again.
+                EmptyState {
+                    objectName: "paneDetailFailed"
+                    Layout.fillWidth: true
+                    visible: ReadingPane.detailFailed
+                    iconName: "exclamation-triangle-fill"
+                    title: pane.tr("detailFailed")
+                    text: ReadingPane.detailError
+                    actionText: pane.tr("retry")
+                    actionIconName: "arrow-clockwise"
+                    onActionTriggered: ReadingPane.retryDetail()
+                }
                 // The mail itself.
                 Item {
                     Layout.fillWidth: true

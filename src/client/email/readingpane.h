@@ -53,6 +53,9 @@ class ReadingPane : public QObject
     Q_PROPERTY(bool hasEmail READ hasEmail NOTIFY emailChanged)
     Q_PROPERTY(QVariantMap email READ email NOTIFY emailChanged)
     Q_PROPERTY(bool loadingBody READ loadingBody NOTIFY emailChanged)
+    // Set when the open mail could not be read (its text, possibly empty); retryDetail asks again.
+    Q_PROPERTY(bool detailFailed READ detailFailed NOTIFY emailChanged)
+    Q_PROPERTY(QString detailError READ detailError NOTIFY emailChanged)
     Q_PROPERTY(QString bodyKind READ bodyKind NOTIFY bodyChanged)
     Q_PROPERTY(QString bodyHtml READ bodyHtml NOTIFY bodyChanged)
     Q_PROPERTY(QString bodyText READ bodyText NOTIFY bodyChanged)
@@ -172,6 +175,9 @@ public:
     void show(const mail::ListEmail &email);
     // A mail opened: details, conversation, reply material, attachments, suggestions.
     void open(const mail::ListEmail &email, bool byIdOnly);
+    Q_INVOKABLE void retryDetail();
+    [[nodiscard]] bool detailFailed() const { return m_detailFailed; }
+    [[nodiscard]] QString detailError() const { return m_detailError; }
     Q_INVOKABLE void clear();
 
     Q_INVOKABLE void archive();
@@ -247,6 +253,8 @@ private:
     quint64 m_ticket = 0;
     std::optional<mail::ListEmail> m_email;
     bool m_loadingBody = false;
+    bool m_detailFailed = false;
+    QString m_detailError;
     QString m_bodyKind = QStringLiteral("empty");
     QString m_body;
     QString m_bodyText;

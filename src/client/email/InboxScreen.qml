@@ -106,8 +106,14 @@ Item {
                     placeholderText: Inbox.connection === "disconnected" ? screen.tr("searchPlaceholder") : screen.tr("searchPlaceholder")
                     enabled: Inbox.connection !== "disconnected"
                     text: Inbox.searchText
-                    onTextEdited: Inbox.searchText = text
-                    onActiveFocusChanged: searchMenu.visible = activeFocus && Inbox.searchEntries.length > 0
+                    // The drop-down shows while the field has focus, until it is dismissed;
+                    // typing brings it back.
+                    property bool menuDismissed: false
+                    onTextEdited: {
+                        menuDismissed = false;
+                        Inbox.searchText = text;
+                    }
+                    onActiveFocusChanged: menuDismissed = false
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_Down) {
                             entries.currentIndex = Math.min(entries.currentIndex + 1, Inbox.searchEntries.length - 1);
@@ -117,12 +123,12 @@ Item {
                             event.accepted = true;
                         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                             Inbox.runSearchEntry(entries.currentIndex, event.modifiers & Qt.ShiftModifier);
-                            searchMenu.visible = false;
+                            searchField.menuDismissed = true;
                             entries.currentIndex = -1;
                             event.accepted = true;
                         } else if (event.key === Qt.Key_Escape) {
                             if (searchMenu.visible)
-                                searchMenu.visible = false;
+                                searchField.menuDismissed = true;
                             else
                                 keys.forceActiveFocus();
                             event.accepted = true;
@@ -170,7 +176,7 @@ Item {
             Rectangle {
                 id: searchMenu
                 objectName: "inboxSearchMenu"
-                visible: false
+                visible: searchField.activeFocus && !searchField.menuDismissed && Inbox.searchEntries.length > 0
                 z: 10
                 x: searchField.x + Tokens.space.md
                 y: parent.height - Tokens.space.xs
@@ -210,7 +216,7 @@ Item {
                             hoverEnabled: true
                             onClicked: {
                                 Inbox.runSearchEntry(entry.index, false);
-                                entry.ListView.view.parent.visible = false;
+                                searchField.menuDismissed = true;
                             }
                         }
                     }

@@ -198,9 +198,11 @@ Rectangle {
                     }
                     Button {
                         objectName: "paneTasks"
-                        visible: ReadingPane.suggestedTaskCount > 0
+                        // With automatic extraction off, a mail without tasks offers them by hand.
+                        visible: ReadingPane.suggestedTaskCount > 0 || !ReadingPane.autoExtractTasks
                         size: "small"; iconName: "check2-square"; checkable: true
-                        text: pane.tr("extractedTasks") + " · " + ReadingPane.suggestedTaskCount
+                        text: ReadingPane.suggestedTaskCount > 0 ? pane.tr("extractedTasks") + " · " + ReadingPane.suggestedTaskCount
+                                                                 : pane.tr("extractTasks")
                         id: tasksToggle
                         onCheckedChanged: if (checked) ReadingPane.loadSuggestions()
                     }
@@ -374,6 +376,21 @@ Rectangle {
                     ColumnLayout {
                         width: parent.width
                         spacing: Tokens.space.xs
+                        ColumnLayout {
+                            objectName: "paneExtractTasks"
+                            visible: !ReadingPane.autoExtractTasks && ReadingPane.suggestedTasks.length === 0
+                                     && !ReadingPane.suggestionsLoading
+                            Layout.fillWidth: true
+                            Label { text: pane.tr("extractTasks"); variant: "label" }
+                            Label { text: pane.tr("autoExtractOff"); tone: "muted"; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                            Button {
+                                objectName: "paneExtractButton"
+                                size: "small"; iconName: "stars"
+                                text: ReadingPane.extractingTasks ? pane.tr("extractingTasks") : pane.tr("extractTasks")
+                                enabled: !ReadingPane.extractingTasks
+                                onClicked: ReadingPane.extractTasks()
+                            }
+                        }
                         RowLayout {
                             visible: ReadingPane.suggestedTasks.length > 0
                             Layout.fillWidth: true

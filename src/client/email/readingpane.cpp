@@ -617,6 +617,12 @@ void ReadingPane::loadSuggestions()
         QCoro::connect(m_suggestions.load(m_email->id, m_ticket), this, [] {});
 }
 
+void ReadingPane::extractTasks()
+{
+    if (m_email)
+        QCoro::connect(m_suggestions.extract(m_email->id, m_ticket), this, [] {});
+}
+
 void ReadingPane::settle(MailSuggestions::Kind kind, const QString &id, bool accept)
 {
     if (m_email)

@@ -74,6 +74,8 @@ class ReadingPane : public QObject
     Q_PROPERTY(QVariantList suggestedBookings READ suggestedBookings NOTIFY suggestionsChanged)
     Q_PROPERTY(QString suggestionBusyId READ suggestionBusyId NOTIFY suggestionsChanged)
     Q_PROPERTY(bool suggestionsLoading READ suggestionsLoading NOTIFY suggestionsChanged)
+    Q_PROPERTY(bool autoExtractTasks READ autoExtractTasks NOTIFY suggestionsChanged)
+    Q_PROPERTY(bool extractingTasks READ extractingTasks NOTIFY suggestionsChanged)
     Q_PROPERTY(QVariantMap linkedDeal READ linkedDeal NOTIFY emailChanged)
     Q_PROPERTY(bool meetingBusy READ meetingBusy NOTIFY emailChanged)
     Q_PROPERTY(QVariantList replyEntries READ replyEntries NOTIFY replyMaterialChanged)
@@ -126,6 +128,8 @@ public:
     [[nodiscard]] QVariantList suggestedBookings() const { return m_suggestions.bookings(); }
     [[nodiscard]] QString suggestionBusyId() const { return m_suggestions.busyId(); }
     [[nodiscard]] bool suggestionsLoading() const { return m_suggestions.loading(); }
+    [[nodiscard]] bool autoExtractTasks() const { return m_suggestions.autoExtract(); }
+    [[nodiscard]] bool extractingTasks() const { return m_suggestions.extracting(); }
     [[nodiscard]] QVariantMap linkedDeal() const { return m_linkedDeal; }
     [[nodiscard]] bool meetingBusy() const { return m_meetingBusy; }
     [[nodiscard]] QVariantList replyEntries() const;
@@ -185,6 +189,7 @@ public:
     Q_INVOKABLE void respondToMeeting(const QString &status);
     Q_INVOKABLE void downloadAttachment(const QString &attachmentId);
     Q_INVOKABLE void loadSuggestions();
+    Q_INVOKABLE void extractTasks();
     Q_INVOKABLE void acceptTask(const QString &taskId);
     Q_INVOKABLE void rejectTask(const QString &taskId);
     Q_INVOKABLE void acceptAllTasks();

@@ -149,8 +149,9 @@ QString plainCss(const QString &css)
         const QChar c = css[i];
         if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
             const qsizetype close = css.indexOf(u"*/"_s, i + 2);
+            // Dropped outright: what they split is read as one word, and any address it
+            // makes is checked below like every other.
             i = close < 0 ? n : close + 1;
-            out += u' ';
             continue;
         }
         if (c != u'\\' || i + 1 >= n) {

@@ -735,11 +735,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("override in subject") << "subject" << QString(u"Faktura \u202Efdp.exe") << "Faktura fdp.exe";
-        QTest::newRow("embedding in sender name") << "from_name" << QString(u"\u202BAnna\u202C Holm") << "Anna Holm";
-        QTest::newRow("isolates and marks") << "from_name" << QString(u"\u2067Ali\u2069\u200F\u200E\u061C") << "Ali";
-        QTest::newRow("sender address") << "from_email" << QString(u"anna@\u202Ekd.mrif") << "anna@kd.mrif";
-        QTest::newRow("Arabic text stays") << "subject" << QString(u"\u0645\u0631\u062D\u0628\u0627") << QString(u"\u0645\u0631\u062D\u0628\u0627");
+        QTest::newRow("override in subject") << "subject" << QString::fromUtf16(u"Faktura \u202Efdp.exe") << "Faktura fdp.exe";
+        QTest::newRow("embedding in sender name") << "from_name" << QString::fromUtf16(u"\u202BAnna\u202C Holm") << "Anna Holm";
+        QTest::newRow("isolates and marks") << "from_name" << QString::fromUtf16(u"\u2067Ali\u2069\u200F\u200E\u061C") << "Ali";
+        QTest::newRow("sender address") << "from_email" << QString::fromUtf16(u"anna@\u202Ekd.mrif") << "anna@kd.mrif";
+        QTest::newRow("Arabic text stays") << "subject" << QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627") << QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627");
     }
     void bidiControlsAreDropped()
     {

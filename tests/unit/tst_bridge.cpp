@@ -191,6 +191,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target));
     }
 
+    // Inside the process a file's bytes travel as they are; the JSON form of the diagnostic
+    // mode reaches the same command and writes the same file.
+    void bytesTravelAsTheyAre()
+    {
+        QByteArray bytes(300000, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        std::optional<BridgeResult> result;
+        QCoro::connect(m_host->bridge()->invoke(QStringLiteral("save_file_to_downloads"),
+                                                {{QStringLiteral("filename"), QStringLiteral("a.bin")}},
+                                                {{QStringLiteral("data"), bytes}}),
+                       m_host->bridge(), [&](const BridgeResult &r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY2(result->ok, qPrintable(result->error));
+        QFile saved(result->value.toString());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+        const BridgeResult viaJson = call(m_host->bridge(), QStringLiteral("save_file_to_downloads"),
+                                          parse("{'filename':'b.bin','data':[0,255,7]}"));
+        QVERIFY(viaJson.ok);
+        QFile second(viaJson.value.toString());
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), QByteArray("\x00\xff\x07", 3));
+        // Given as they are, bytes still need their name: a missing argument is refused.
+        std::optional<BridgeResult> missing;
+        QCoro::connect(m_host->bridge()->invoke(QStringLiteral("save_file_to_downloads"),
+                                                {{QStringLiteral("filename"), QStringLiteral("c.bin")}},
+                                                {{QStringLiteral("other"), bytes}}),
+                       m_host->bridge(), [&](const BridgeResult &r) { missing = r; });
+        QTRY_VERIFY(missing.has_value());
+        QVERIFY(!missing->ok);
+        QVERIFY(missing->error.contains(u"data"));
+    }
+
     void webEngineSandboxAsRoot_data()
     {
         QTest::addColumn<bool>("root");

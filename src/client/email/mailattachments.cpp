@@ -14,18 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPane)
 
 namespace velko {
 
-namespace {
-
-QJsonArray bytesAsNumbers(const QByteArray &bytes)
-{
-    QJsonArray out;
-    for (const char byte : bytes)
-        out.append(int(static_cast<unsigned char>(byte)));
-    return out;
-}
-
-} // namespace
-
 MailAttachments::MailAttachments(Deps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
@@ -92,8 +80,8 @@ QCoro::Task<> MailAttachments::download(QString emailId, QString attachmentId)
     if (blob.result.ok && m_deps.bridge) {
         QJsonObject args;
         args.insert(QLatin1String("filename"), mail::safeAttachmentName(name));
-        args.insert(QLatin1String("data"), bytesAsNumbers(blob.data));
-        const BridgeResult result = co_await m_deps.bridge->invoke(QLatin1String("save_file_to_downloads"), args);
+        const BridgeResult result = co_await m_deps.bridge->invoke(QLatin1String("save_file_to_downloads"), args,
+                                                                   {{QStringLiteral("data"), blob.data}});
         if (!self)
             co_return;
         saved = result.ok;

@@ -70,14 +70,15 @@ void registerHostCommands(const HostCommandDeps &deps)
     bridge->registerCommand(
         QStringLiteral("save_file_to_downloads"),
         {ArgSpec::text(QStringLiteral("filename")), ArgSpec::bytes(QStringLiteral("data"))},
-        [folderOf = deps.downloadsFolder, opener = deps.opener](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+        [folderOf = deps.downloadsFolder, opener = deps.opener](const QJsonObject &args,
+                                                                const BridgeBytes &data) -> QCoro::Task<BridgeResult> {
             const QString folder = folderOf ? folderOf() : QString();
             if (folder.isEmpty())
                 co_return BridgeResult::failure(
                     QStringLiteral("Could not resolve Downloads directory: no Downloads folder is known for this user"));
             if (!QDir().mkpath(folder))
                 co_return BridgeResult::failure(QStringLiteral("Could not resolve Downloads directory: cannot create ") + folder);
-            const QByteArray bytes = bytesFromJson(args.value(QStringLiteral("data")));
+            const QByteArray bytes = data.value(QStringLiteral("data"));
             const downloads::SaveResult saved =
                 downloads::saveInto(folder, args.value(QStringLiteral("filename")).toString(), bytes);
             if (!saved.ok)

@@ -12,6 +12,8 @@ Item {
     objectName: "inboxScreen"
 
     readonly property string language: Language.language
+    // Set by the frame while its own synchronisation banner shows.
+    property bool frameShowsSync: false
     property int listWidth: Tokens.layout.listPane
     // The reading pane keeps at least this much beside the list (900 px windows).
     readonly property int paneMin: 360
@@ -234,7 +236,8 @@ Item {
         }
         Banner {
             Layout.fillWidth: true
-            visible: Inbox.syncing && Inbox.connection === "connected"
+            // One synchronisation banner at a time: the frame's, when it shows.
+            visible: Inbox.syncing && Inbox.connection === "connected" && !screen.frameShowsSync
             tone: "info"
             busy: true
             title: screen.tr("syncing")

@@ -639,11 +639,12 @@ class Writer
 public:
     Writer(const std::vector<Node> &nodes, const FrameStyle *style) : m_nodes(nodes), m_style(style) {}
 
-    QString write(bool *shortened)
+    QString write(bool *shortened, int *removedImages)
     {
         for (const int child : m_nodes[0].children)
             node(child);
         *shortened = m_shortened;
+        *removedImages += m_removedImages;
         return std::move(m_out);
     }
 
@@ -652,29 +653,62 @@ private:
     {
         const QString more = m_style ? m_style->showQuoted.toHtmlEscaped() : QString();
         const QString less = m_style ? m_style->hideQuoted.toHtmlEscaped() : QString();
-        m_out += u"<label for=\"velko-quotes\" class=\"velko-toggle\"><span class=\"velko-more\" title=\""_s + more
-                 + u"\">...</span><span class=\"velko-less\" title=\""_s + less + u"\">\u25B2</span></label>"_s;
+        put(u"<label for=\"velko-quotes\" class=\"velko-toggle\"><span class=\"velko-more\" title=\""_s + more
+            + u"\">...</span><span class=\"velko-less\" title=\""_s + less + u"\">\u25B2</span></label>"_s);
+    }
+
+    void put(const QString &markup)
+    {
+        m_out += markup;
+        m_size += frameBytes(markup);
+    }
+
+    // Text is cut where the frame's room ends: one long paragraph must not take the whole
+    // mail past what the view can load.
+    void putText(QString text)
+    {
+        const qint64 room = MaxFrameBytes - m_size;
+        if (frameBytes(text) > room) {
+            qint64 used = 0;
+            qsizetype keep = 0;
+            while (keep < text.size()) {
+                const qsizetype step = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+                const qint64 cost = frameBytes(QStringView(text).mid(keep, step));
+                if (used + cost > room)
+                    break;
+                used += cost;
+                keep += step;
+            }
+            text.truncate(keep);
+            m_shortened = true;
+        }
+        put(text);
     }
 
     void node(int index)
     {
         const Node &n = m_nodes[size_t(index)];
-        if (m_out.size() > MaxFrameMarkup) {
+        if (m_shortened || m_size > MaxFrameBytes) {
             m_shortened = true;
             return;
         }
         if (n.toggleBefore)
             toggle();
         if (!n.element) {
-            if (n.quoted)
-                m_out += u"<span class=\"velko-quoted\">"_s + escapeText(n.text) + u"</span>"_s;
-            else if (m_nodes[size_t(n.parent)].tag == u"style"_s)
-                m_out += n.text;
-            else
-                m_out += escapeText(n.text);
+            if (n.quoted) {
+                put(u"<span class=\"velko-quoted\">"_s);
+                putText(escapeText(n.text));
+                put(u"</span>"_s);
+            } else if (m_nodes[size_t(n.parent)].tag == u"style"_s) {
+                // A style sheet is kept whole or not at all.
+                if (frameBytes(n.text) <= MaxFrameBytes - m_size)
+                    put(n.text);
+            } else {
+                putText(escapeText(n.text));
+            }
             return;
         }
-        m_out += u'<' + n.tag;
+        QString open = u'<' + n.tag;
         bool classWritten = false;
         for (const Attribute &a : n.attributes) {
             QString value = a.value;
@@ -682,22 +716,32 @@ private:
                 value += u" velko-quoted"_s;
                 classWritten = true;
             }
-            m_out += u' ' + a.name + u"=\""_s + value.replace(u'"', u"&quot;"_s).replace(u'<', u"&lt;"_s) + u'"';
+            open += u' ' + a.name + u"=\""_s + value.replace(u'"', u"&quot;"_s).replace(u'<', u"&lt;"_s) + u'"';
         }
         if (n.quoted && !classWritten)
-            m_out += u" class=\"velko-quoted\""_s;
-        m_out += u'>';
+            open += u" class=\"velko-quoted\""_s;
+        open += u'>';
+        // An element that alone would not fit (an inline picture of megabytes) is left out;
+        // a picture counts as removed.
+        if (frameBytes(open) > std::min<qint64>(MaxInlineElementBytes, MaxFrameBytes - m_size)) {
+            if (n.tag == u"img"_s)
+                ++m_removedImages;
+            return;
+        }
+        put(open);
         if (isVoid(n.tag))
             return;
         for (const int child : n.children)
             node(child);
-        m_out += u"</"_s + n.tag + u'>';
+        put(u"</"_s + n.tag + u'>');
     }
 
     const std::vector<Node> &m_nodes;
     const FrameStyle *m_style;
     QString m_out;
+    qint64 m_size = 0;
     bool m_shortened = false;
+    int m_removedImages = 0;
 };
 
 MailDocument sanitize(QStringView body, const FrameStyle *style)
@@ -716,11 +760,28 @@ MailDocument sanitize(QStringView body, const FrameStyle *style)
     computePrefixes(nodes);
     out.hasQuotes = collapseQuotes(nodes);
     Writer writer(nodes, style);
-    out.html = writer.write(&out.shortened);
+    out.html = writer.write(&out.shortened, &out.removedImages);
     return out;
 }
 
 } // namespace
+
+qint64 frameBytes(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool unreserved = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                                || u == u'-' || u == u'.' || u == u'_' || u == u'~';
+        if (u < 0x80)
+            bytes += unreserved ? 1 : 3;
+        else if (u < 0x800 || c.isSurrogate()) // a pair is four bytes, six per half
+            bytes += 6;
+        else
+            bytes += 9;
+    }
+    return bytes;
+}
 
 bool isOpenableLink(const QUrl &url)
 {

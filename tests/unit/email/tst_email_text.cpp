@@ -634,11 +634,41 @@ private Q_SLOTS:
     {
         const MailDocument deep = sanitizeMailHtml(QString(QString("<div>").repeated(200000) + "bund"));
         QVERIFY(deep.html.contains(u"bund"));
-        const MailDocument huge = sanitizeMailHtml(QString("<p>" + QString("x").repeated(20 * 1024 * 1024) + "</p>"));
-        QVERIFY(huge.html.size() < 21 * 1024 * 1024);
         const MailDocument many = sanitizeMailHtml(QString("<p>afsnit</p>").repeated(200000));
         QVERIFY(many.shortened);
-        QVERIFY(many.html.size() <= MaxFrameMarkup + 64);
+        QVERIFY(frameBytes(many.html) <= MaxFrameBytes + 64);
+    }
+
+    // What the view can load is counted as its address counts it: a body that is one text,
+    // one long paragraph, non-Latin text or an inline picture of megabytes is cut (or the
+    // picture left out) so that the whole document still fits in 2 MB.
+    void bodiesFitTheFrameAddress_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("one text node") << QString("<html><body>Hej " + QString("tekst ").repeated(3 * 1024 * 1024) + "</body></html>")
+                                       << "Hej tekst" << 0;
+        QTest::newRow("one long paragraph") << QString("<p>Start " + QString("x").repeated(20 * 1024 * 1024) + "</p>") << "<p>Start x" << 0;
+        QTest::newRow("non-Latin newsletter")
+            << QString("<h1>\u041D\u043E\u0432\u043E\u0441\u0442\u0438</h1>"
+                       + QString("<p>\u041F\u0440\u0438\u0432\u0435\u0442 \u6F22\u5B57 \U0001F600 </p>").repeated(200000))
+            << "<h1>\u041D\u043E\u0432" << 0;
+        QTest::newRow("3 MB inline image")
+            << QString("<p>Se billedet</p><img src=\"data:image/png;base64," + QString("A").repeated(3 * 1024 * 1024) + "\"><p>Mvh</p>")
+            << "<p>Se billedet</p>" << 1;
+    }
+    void bodiesFitTheFrameAddress()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, starts);
+        QFETCH(int, removed);
+        const MailDocument doc = buildMailDocument(body, FrameStyle());
+        QVERIFY2(frameBytes(doc.html) < 2 * 1024 * 1024 - 16 * 1024, qPrintable(QString::number(frameBytes(doc.html))));
+        const QString inner = doc.html.section(QString("<div class=\"velko-body\">"), 1);
+        QVERIFY2(inner.startsWith(starts), qPrintable(inner.left(80)));
+        QCOMPARE(doc.removedImages, removed);
+        QVERIFY(doc.html.endsWith(u"</div></body></html>"));
     }
 
     void quoteCollapsing_data()

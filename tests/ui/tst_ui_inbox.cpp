@@ -532,6 +532,41 @@ private Q_SLOTS:
         VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
     }
 
+    // Bodies past what one address can carry still show: the frame loads, and shows the
+    // mail's start (an inline picture of megabytes is left out, the text around it stays).
+    void largeBodiesShow_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("starts");
+        QTest::addColumn<int>("minHeight");
+        QTest::newRow("one long paragraph") << QString("<p>Start " + QString("lang tekst ").repeated(300000) + "</p>")
+                                            << "<p>Start lang tekst" << 1000;
+        QTest::newRow("non-Latin newsletter")
+            << QString("<h1>\u041D\u043E\u0432\u043E\u0441\u0442\u0438</h1>"
+                       + QString("<p>\u041F\u0440\u0438\u0432\u0435\u0442, \u044D\u0442\u043E \u043D\u043E\u0432\u043E\u0441\u0442\u0438 \u6F22\u5B57</p>").repeated(60000))
+            << "<h1>\u041D\u043E\u0432" << 1000;
+        QTest::newRow("3 MB inline image")
+            << QString("<p>Se billedet</p><img src=\"data:image/png;base64," + QString("A").repeated(3 * 1024 * 1024) + "\"><p>Mvh Anna</p>")
+            << "<p>Se billedet</p><p>Mvh Anna</p>" << 40;
+    }
+    void largeBodiesShow()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, starts);
+        QFETCH(int, minHeight);
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
+        h.mailbox.details.insert("h1", QJsonObject{{"id", "h1"}, {"body_html", body}});
+        QVERIFY(h.open("h1", "html"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.frameLoaded(), 30000);
+        const QString html = h.item("mailFrame")->property("documentHtml").toString();
+        QVERIFY2(html.section("<div class=\"velko-body\">", 1).startsWith(starts), qPrintable(html.section("<div class=\"velko-body\">", 1).left(120)));
+        QQuickItem *view = h.item("mailFrameView");
+        QTRY_VERIFY2(view->property("contentsSize").toSizeF().height() >= minHeight,
+                     qPrintable(QString::number(view->property("contentsSize").toSizeF().height())));
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+
     // A mail whose detail fails says so in the pane and opens on retry.
     void failedDetailShowsWhyAndRetries()
     {

@@ -41,9 +41,9 @@ Item {
             if (up.objectName === "mailFrame")
                 return false;
         }
-        if (item.readOnly !== undefined)
-            return !item.readOnly;
-        return item.focusPolicy !== undefined;
+        if ("readOnly" in item)
+            return !item["readOnly"];
+        return "focusPolicy" in item;
     }
     function reclaimKeys() {
         const focused = screen.Window.activeFocusItem;

@@ -451,7 +451,8 @@ Rectangle {
                 TextEdit {
                     objectName: "paneBodyText"
                     Layout.fillWidth: true
-                    visible: ReadingPane.bodyKind === "text" && !ReadingPane.loadingBody
+                    visible: (ReadingPane.bodyKind === "text" || (ReadingPane.bodyKind === "html" && frameLoader.frameFailed))
+                             && !ReadingPane.loadingBody
                     text: visible ? ReadingPane.bodyText : ""
                     readOnly: true
                     selectByMouse: true
@@ -467,8 +468,10 @@ Rectangle {
                     Layout.fillWidth: true
                     // One view, made when the first HTML mail shows and kept afterwards.
                     active: ReadingPane.bodyKind === "html" || status === Loader.Ready
-                    visible: ReadingPane.bodyKind === "html" && !ReadingPane.loadingBody
+                    visible: ReadingPane.bodyKind === "html" && !ReadingPane.loadingBody && !frameFailed
                     Layout.preferredHeight: visible ? frameLoader.implicitHeight : 0
+                    // An engine that cannot show the mail leaves it to the text view.
+                    readonly property bool frameFailed: status === Loader.Ready && item["failed"] === true
                     sourceComponent: MailFrameView {
                         body: ReadingPane.bodyHtml
                     }

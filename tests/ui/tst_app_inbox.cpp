@@ -26,6 +26,7 @@
 #include "awaittask.h"
 #include "bridge.h"
 #include "client.h"
+#include "app/webengine.h"
 #include "commands/downloads.h"
 #include "hostconnection.h"
 #include "inboxcontroller.h"
@@ -307,6 +308,15 @@ private:
     test::TestService m_service;
 };
 
-VELKO_CLIENT_TEST_MAIN(TestAppInbox)
+// The app's own start rule for the mail view's engine, not the tests' switch: run as root
+// (as here), the HTML mails above open only because the engine starts without its sandbox.
+int main(int argc, char **argv)
+{
+    velko::prepareWebEngineSandbox();
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestAppInbox test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_app_inbox.moc"

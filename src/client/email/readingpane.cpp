@@ -288,8 +288,10 @@ void ReadingPane::clear()
 // The pane says why a mail did not open and asks again on the user's word.
 void ReadingPane::retryDetail()
 {
-    if (m_email)
-        open(*m_email, false);
+    if (!m_email)
+        return;
+    const mail::ListEmail again = *m_email;
+    open(again, false);
 }
 
 QCoro::Task<> ReadingPane::runOpen(mail::ListEmail listEmail, bool byIdOnly, quint64 ticket)

@@ -80,8 +80,9 @@ QCoro::Task<> MailAttachments::download(QString emailId, QString attachmentId)
     if (blob.result.ok && m_deps.bridge) {
         QJsonObject args;
         args.insert(QLatin1String("filename"), mail::safeAttachmentName(name));
-        const BridgeResult result = co_await m_deps.bridge->invoke(QLatin1String("save_file_to_downloads"), args,
-                                                                   {{QStringLiteral("data"), blob.data}});
+        BridgeBytes bytes;
+        bytes.insert(QLatin1String("data"), blob.data);
+        const BridgeResult result = co_await m_deps.bridge->invoke(QLatin1String("save_file_to_downloads"), args, bytes);
         if (!self)
             co_return;
         saved = result.ok;

@@ -438,7 +438,7 @@ TEST(MailReadingPane, ReplyMaterialDealAndCustomerFromTheDemoData)
     EXPECT_TRUE(customer["first_contact_at"].is_string());
 
     EXPECT_TRUE(demo.get("/daily-briefing")["stats"]["emails_waiting"].is_number());
-    EXPECT_TRUE(demo.get("/morning-ready/settings")["tools"].is_array());
+    EXPECT_EQ(demo.get("/morning-ready/settings")["tools"].size(), 7u);
 
     // Another account sees none of it.
     const auto stranger = demo.svc.signup("fremmed@example.dk");

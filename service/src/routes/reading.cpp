@@ -308,18 +308,20 @@ Response dailyBriefing(Request &req)
                            {"generated_at", isoTime(req.server().clock().now())}});
 }
 
+// The assistant's tools that prepare the morning's drafts, as the user switched them (all on
+// until switched off); the tray counts them as its agents.
 Response morningReadySettings(Request &req)
 {
     const Owner me = ownerOf(req);
-    auto st = req.db().query("SELECT id, name, agent_type, config FROM agents WHERE user_id = ? AND tenant_id = ?"
-                             " ORDER BY id",
-                             me.userId, me.tenantId);
+    auto st = req.db().query("SELECT value FROM user_settings WHERE user_id = ? AND tenant_id = ? AND kind = ?",
+                             me.userId, me.tenantId, "tool_preferences");
+    json switches = st.step() ? json::parse(st.text(0), nullptr, false) : json::object();
+    if (!switches.is_object())
+        switches = json::object();
     json tools = json::array();
-    while (st.step()) {
-        const json config = json::parse(st.text(3), nullptr, false);
-        const bool enabled = !config.is_object() || config.value("enabled", true);
-        tools.push_back({{"id", idText(st.int64(0))}, {"name", st.text(1)}, {"agent_type", st.text(2)},
-                         {"enabled", enabled}});
+    for (const char *tool : {"faq", "calendar", "customer", "deal", "knowledge", "website", "relationship"}) {
+        const json value = switches.value(std::string(tool) + "_enabled", json(true));
+        tools.push_back({{"name", tool}, {"enabled", !value.is_boolean() || value.get<bool>()}});
     }
     return Response::json({{"tools", tools}});
 }

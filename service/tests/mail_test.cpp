@@ -460,7 +460,7 @@ TEST(MailLargeAnswers, LargeMailIsSentWithFastGzip)
     while (body.size() < 3 * 1024 * 1024)
         body += "Stor mail med mange afsnit om tag, vinduer og døre. ";
     body += "</p>";
-    demo.svc.database().lease()->exec("UPDATE emails SET body_html = ? WHERE id = ?", body, std::stoll(id));
+    demo.svc.database().lease()->exec("UPDATE emails SET body_html = ? WHERE id = ?", body, std::int64_t(std::stoll(id)));
     const Reply reply = demo.svc.get("/api/emails/" + id, demo.me.token, {{"Accept-Encoding", "gzip, deflate, br"}});
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("Content-Encoding"), "gzip");

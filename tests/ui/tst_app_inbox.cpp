@@ -31,6 +31,7 @@
 #include "hostconnection.h"
 #include "inboxcontroller.h"
 #include "preferences/systemtheme.h"
+#include "preferences/theme.h"
 #include "qmltestkit.h"
 #include "readingpane.h"
 #include "router.h"

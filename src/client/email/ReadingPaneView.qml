@@ -443,7 +443,7 @@ Rectangle {
                 }
                 Label {
                     Layout.fillWidth: true
-                    visible: !ReadingPane.loadingBody && ReadingPane.bodyKind === "empty"
+                    visible: !ReadingPane.loadingBody && ReadingPane.bodyKind === "empty" && !ReadingPane.detailFailed
                     text: pane.tr("noBody")
                     font.italic: true
                     tone: "muted"

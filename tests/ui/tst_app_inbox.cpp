@@ -296,6 +296,7 @@ private Q_SLOTS:
         for (const QString &expected : {u"faq"_s, u"knowledge"_s, u"website"_s, u"calendar"_s, u"send_quote"_s})
             QVERIFY2(kinds.contains(expected), qPrintable(kinds.join(u' ')));
         QTRY_COMPARE(app.pane().linkedDeal().value(u"title"_s).toString(), u"Tagrenovering Vibyvej 41"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
         for (const QString &themeName : {u"light"_s, u"dark"_s}) {
             test::await(app.client->theme().setThemeAsync(themeName));
             QTest::qWait(300); // eased colours

@@ -29,7 +29,7 @@ Item {
 
     Component.onCompleted: {
         Inbox.enter();
-        Qt.callLater(screen.reclaimKeys);
+        reclaim.restart();
     }
     Component.onDestruction: Inbox.leave()
 
@@ -51,10 +51,16 @@ Item {
             return;
         keys.forceActiveFocus();
     }
-    onVisibleChanged: Qt.callLater(screen.reclaimKeys)
+    onVisibleChanged: reclaim.restart()
     Connections {
         target: screen.Window.window
-        function onActiveFocusItemChanged() { Qt.callLater(screen.reclaimKeys) }
+        function onActiveFocusItemChanged() { reclaim.restart() }
+    }
+    // After the focus change has settled.
+    Timer {
+        id: reclaim
+        interval: 0
+        onTriggered: screen.reclaimKeys()
     }
 
     Connections {
@@ -212,15 +218,23 @@ Item {
                             }
                             Label { text: entry.modelData.label; width: entry.width - 48 }
                         }
+                        // Hover only; the click is taken over the whole list below.
                         MouseArea {
                             id: area
                             anchors.fill: parent
                             hoverEnabled: true
-                            onClicked: {
-                                Inbox.runSearchEntry(entry.index, false);
-                                searchField.menuDismissed = true;
-                            }
+                            acceptedButtons: Qt.NoButton
                         }
+                    }
+                }
+                MouseArea {
+                    anchors.fill: entries
+                    onClicked: mouse => {
+                        const index = entries.indexAt(mouse.x, mouse.y + entries.contentY);
+                        if (index < 0)
+                            return;
+                        Inbox.runSearchEntry(index, false);
+                        searchField.menuDismissed = true;
                     }
                 }
             }

@@ -471,7 +471,7 @@ Rectangle {
                     visible: ReadingPane.bodyKind === "html" && !ReadingPane.loadingBody && !frameFailed
                     Layout.preferredHeight: visible ? frameLoader.implicitHeight : 0
                     // An engine that cannot show the mail leaves it to the text view.
-                    readonly property bool frameFailed: status === Loader.Ready && item["failed"] === true
+                    readonly property bool frameFailed: (frameLoader.item as MailFrameView)?.failed ?? false
                     sourceComponent: MailFrameView {
                         body: ReadingPane.bodyHtml
                     }

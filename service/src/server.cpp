@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -216,6 +217,44 @@ struct Server::Impl {
         }
     }
 
+    // A large answer (a mail of many megabytes) is compressed here, with gzip at its fastest
+    // setting, and sent with its length: left to the library it would be compressed with
+    // brotli at its slowest, over a minute for a 28 MB mail.
+    static constexpr std::size_t LargeAnswer = 256 * 1024;
+
+    static void writeLarge(Response res, httplib::Response &hres, bool acceptsGzip)
+    {
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        if (acceptsGzip) {
+            if (std::string packed; gzipFast(*body, packed)) {
+                *body = std::move(packed);
+                hres.set_header("Content-Encoding", "gzip");
+            }
+        }
+        hres.set_header("Vary", "Accept-Encoding");
+        hres.set_content_provider(body->size(), res.contentType,
+                                  [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                      const std::size_t n = std::min(length, body->size() - offset);
+                                      return sink.write(body->data() + offset, n);
+                                  });
+    }
+
+    static bool gzipFast(const std::string &in, std::string &out)
+    {
+        z_stream zs{};
+        if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        out.resize(deflateBound(&zs, uLong(in.size())));
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        zs.avail_in = uInt(in.size());
+        zs.next_out = reinterpret_cast<Bytef *>(out.data());
+        zs.avail_out = uInt(out.size());
+        const int result = deflate(&zs, Z_FINISH);
+        out.resize(zs.total_out);
+        deflateEnd(&zs);
+        return result == Z_STREAM_END;
+    }
+
     void serve(const httplib::Request &hreq, const std::string &body, httplib::Response &hres, Method method,
                std::vector<FormPart> form = {})
     {
@@ -234,14 +273,19 @@ struct Server::Impl {
         Response res = fault && fault->status ? Response::error(*fault->status, fault->detail) : handle(req, method);
         if (fault && fault->malformed && !res.stream)
             res.body = malform(res.body);
-        write(std::move(res), hres, fault);
+        const bool acceptsGzip = hreq.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+        write(std::move(res), hres, fault, acceptsGzip);
     }
 
-    void write(Response res, httplib::Response &hres, const std::optional<FaultRule> &fault)
+    void write(Response res, httplib::Response &hres, const std::optional<FaultRule> &fault, bool acceptsGzip)
     {
         hres.status = res.status;
         for (auto &[name, value] : res.headers)
             hres.set_header(name, value);
+        if (!res.stream && res.body.size() > LargeAnswer) {
+            writeLarge(std::move(res), hres, acceptsGzip);
+            return;
+        }
         if (!res.stream) {
             if (!res.body.empty() || !res.contentType.empty())
                 hres.set_content(std::move(res.body), res.contentType);

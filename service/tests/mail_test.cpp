@@ -391,6 +391,82 @@ TEST(MailRelationships, StatisticsComeFromTheMailbox)
     EXPECT_EQ(demo.svc.get("/api/relationships/nobody%40nowhere.dk", demo.me.token).status, 404);
 }
 
+// What the reading pane asks beside the mail: every answer comes from the demo's own data
+// (its FAQ entries, knowledge library, website pages, deals and contacts).
+TEST(MailReadingPane, ReplyMaterialDealAndCustomerFromTheDemoData)
+{
+    Demo demo;
+    const json roof = demo.find([](const json &m) { return m["subject"] == "Tilbud på tagrenovering – Vibyvej 41"; });
+    const std::string id = roof["id"];
+    const json actions = demo.get("/emails/" + id + "/quick-actions")["actions"];
+    std::vector<std::string> kinds;
+    for (const auto &a : actions)
+        kinds.push_back(a["action"]);
+    for (const char *expected : {"acknowledge", "schedule", "send_quote", "deal_info"})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), expected), kinds.end()) << expected;
+
+    const json ask = {{"subject", "Tilbud på nyt tag"}, {"body", "Kan I starte snart, og hvad koster nye betontagsten og"
+                                                              " undertag? Har I garanti?"},
+                      {"email_id", id}, {"limit", 5}};
+    const json faqs = demo.post("/faq-templates/match", ask).data();
+    ASSERT_FALSE(faqs.empty());
+    EXPECT_FALSE(faqs[0]["question"].get<std::string>().empty());
+    EXPECT_GT(faqs[0]["match_score"].get<double>(), 0.5);
+    const json knowledge = demo.post("/knowledge/match", ask).data();
+    ASSERT_FALSE(knowledge.empty());
+    EXPECT_EQ(knowledge[0]["title"], "Prisliste 2026 – tag og facade");
+    const json pages = demo.post("/website/match", ask).data();
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages[0]["page_url"].get<std::string>().rfind("https://holmogsoen.dk/", 0), 0u);
+    for (const auto *path : {"/faq-templates/match", "/knowledge/match", "/website/match"}) {
+        EXPECT_LE(demo.post(path, json{{"subject", "garanti tag vinduer"}, {"body", ""}, {"limit", 1}}).data().size(), 1u);
+        EXPECT_TRUE(demo.post(path, json{{"subject", "zzz"}, {"body", "qqq"}}).data().empty()) << path;
+    }
+
+    const json deal = demo.get("/deals/by-incoming-email/" + id)["deal"];
+    EXPECT_EQ(deal["title"], "Tagrenovering Vibyvej 41");
+    EXPECT_GE(deal["win_score"].get<int>(), 0);
+    EXPECT_EQ(demo.get("/deals/by-email/JENS%40kristensen-ejendomme.dk")["deal"]["id"], deal["id"]);
+    EXPECT_TRUE(demo.get("/deals/by-email/nobody%40nowhere.dk")["deal"].is_null());
+
+    const json found = demo.get("/customers?search=jens%40kristensen-ejendomme.dk");
+    ASSERT_EQ(found.size(), 1u);
+    const json customer = demo.get("/customers/" + found[0]["id"].get<std::string>());
+    EXPECT_EQ(customer["email"], "jens@kristensen-ejendomme.dk");
+    EXPECT_FALSE(customer["emails"].empty());
+    EXPECT_EQ(customer["deals"][0]["title"], "Tagrenovering Vibyvej 41");
+    EXPECT_TRUE(customer["first_contact_at"].is_string());
+
+    EXPECT_TRUE(demo.get("/daily-briefing")["stats"]["emails_waiting"].is_number());
+    EXPECT_EQ(demo.get("/morning-ready/settings")["tools"].size(), 7u);
+
+    // Another account sees none of it.
+    const auto stranger = demo.svc.signup("fremmed@example.dk");
+    EXPECT_EQ(demo.svc.get("/api/emails/" + id + "/quick-actions", stranger.token).status, 404);
+    EXPECT_EQ(demo.svc.get("/api/deals/by-incoming-email/" + id, stranger.token).status, 404);
+    EXPECT_TRUE(demo.svc.send("POST", "/api/knowledge/match", ask, stranger.token).data().empty());
+    EXPECT_TRUE(demo.svc.get("/api/customers?search=jens", stranger.token).data().empty());
+    EXPECT_EQ(demo.svc.get("/api/customers/" + found[0]["id"].get<std::string>(), stranger.token).status, 404);
+}
+
+// A mail of many megabytes is compressed cheaply (gzip, not the library's slowest brotli)
+// and arrives whole.
+TEST(MailLargeAnswers, LargeMailIsSentWithFastGzip)
+{
+    Demo demo;
+    const json mail = demo.list("limit=1")[0];
+    const std::string id = mail["id"];
+    std::string body = "<p>";
+    while (body.size() < 3 * 1024 * 1024)
+        body += "Stor mail med mange afsnit om tag, vinduer og døre. ";
+    body += "</p>";
+    demo.svc.database().lease()->exec("UPDATE emails SET body_html = ? WHERE id = ?", body, std::int64_t(std::stoll(id)));
+    const Reply reply = demo.svc.get("/api/emails/" + id, demo.me.token, {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Content-Encoding"), "gzip");
+    EXPECT_EQ(reply.data()["body_html"], body);
+}
+
 TEST(MailBenchmark, FirstPageFromTenThousandMails)
 {
     TestService svc(TestService::Setup{.seedDemo = true, .configure = [](Options &o) { o.seedSize = 10000; }});

@@ -1,5 +1,6 @@
 #include "bridge.h"
 
+#include <QJsonArray>
 #include <QMetaObject>
 
 namespace velko {
@@ -12,7 +13,12 @@ Bridge::Bridge(QObject *parent)
 
 void Bridge::registerCommand(const QString &name, std::vector<ArgSpec> args, Handler handler)
 {
-    m_commands.insert(name, Command{std::move(args), std::move(handler)});
+    m_commands.insert(name, Command{std::move(args), std::move(handler), {}});
+}
+
+void Bridge::registerCommand(const QString &name, std::vector<ArgSpec> args, BytesHandler handler)
+{
+    m_commands.insert(name, Command{std::move(args), {}, std::move(handler)});
 }
 
 bool Bridge::hasCommand(const QString &name) const
@@ -22,14 +28,39 @@ bool Bridge::hasCommand(const QString &name) const
 
 QCoro::Task<BridgeResult> Bridge::invoke(QString name, QJsonObject args)
 {
+    co_return co_await invoke(std::move(name), std::move(args), BridgeBytes());
+}
+
+QCoro::Task<BridgeResult> Bridge::invoke(QString name, QJsonObject args, BridgeBytes bytes)
+{
     const auto it = m_commands.constFind(name);
     if (it == m_commands.constEnd())
         co_return BridgeResult::failure(QStringLiteral("Command %1 not found").arg(name));
-    if (auto error = checkArguments(name, it->args, args))
+    // Bytes given as they are need no check; they stand in for a valid JSON form.
+    QJsonObject checked = args;
+    for (auto b = bytes.cbegin(); b != bytes.cend(); ++b)
+        checked.insert(b.key(), QJsonArray());
+    if (auto error = checkArguments(name, it->args, checked))
         co_return BridgeResult::failure(*error);
-    // Copy the handler: a command may (re)register commands while it runs.
-    const Handler handler = it->handler;
-    co_return co_await handler(args);
+    // Copy the command: it may (re)register commands while it runs.
+    const Command command = *it;
+    if (command.bytesHandler) {
+        for (const ArgSpec &spec : command.args) {
+            if (spec.kind != ArgSpec::Kind::ByteArray || bytes.contains(spec.name))
+                continue;
+            bytes.insert(spec.name, bytesFromJson(args.value(spec.name)));
+            args.remove(spec.name);
+        }
+        co_return co_await command.bytesHandler(args, bytes);
+    }
+    // A command that reads JSON only gets the bytes in their JSON form.
+    for (auto b = bytes.cbegin(); b != bytes.cend(); ++b) {
+        QJsonArray numbers;
+        for (const char c : b.value())
+            numbers.append(int(static_cast<unsigned char>(c)));
+        args.insert(b.key(), numbers);
+    }
+    co_return co_await command.handler(args);
 }
 
 int Bridge::listen(const QString &window, const QString &event, Listener listener)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,11 +32,18 @@ struct BridgeResult
 // JSON object of arguments and listens to named host events; the host registers commands
 // and sends events. Both directions run on the main thread; events are queued so that a
 // sender never re-enters a listener.
+// Byte arguments by name, carried as they are between the two halves of one process. Their
+// JSON form (an array of numbers) stays for the diagnostic mode; in process it would cost
+// some sixteen bytes of memory per byte of a file.
+using BridgeBytes = QHash<QString, QByteArray>;
+
 class Bridge : public QObject
 {
     Q_OBJECT
 public:
     using Handler = std::function<QCoro::Task<BridgeResult>(const QJsonObject &)>;
+    // A command with byte arguments gets them apart from the JSON ones, whichever way they came.
+    using BytesHandler = std::function<QCoro::Task<BridgeResult>(const QJsonObject &, const BridgeBytes &)>;
     using Listener = std::function<void(const QJsonValue &)>;
     // Tells whether a window with this label currently exists.
     using WindowLookup = std::function<bool(const QString &)>;
@@ -45,10 +53,13 @@ public:
     explicit Bridge(QObject *parent = nullptr);
 
     void registerCommand(const QString &name, std::vector<ArgSpec> args, Handler handler);
+    void registerCommand(const QString &name, std::vector<ArgSpec> args, BytesHandler handler);
     [[nodiscard]] bool hasCommand(const QString &name) const;
 
     // Checks the arguments against the command's declared ones before anything runs.
     QCoro::Task<BridgeResult> invoke(QString name, QJsonObject args);
+    // The same with byte arguments given as they are (they take the place of their JSON form).
+    QCoro::Task<BridgeResult> invoke(QString name, QJsonObject args, BridgeBytes bytes);
 
     int listen(const QString &window, const QString &event, Listener listener);
     void unlisten(int handle);
@@ -71,6 +82,7 @@ private:
     {
         std::vector<ArgSpec> args;
         Handler handler;
+        BytesHandler bytesHandler;
     };
     struct Subscription
     {

@@ -25,6 +25,7 @@
 #include "apiclient.h"
 #include "app/host.h"
 #include "app/scenewindow.h"
+#include "app/webengine.h"
 #include "client.h"
 #include "tour.h"
 #include "identity.h"
@@ -161,6 +162,7 @@ int main(int argc, char *argv[])
 
     // The mail view's engine must be set up before the application object; its views are
     // made only when an HTML mail is shown.
+    const bool unsandboxed = velko::prepareWebEngineSandbox();
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(velko::identity::productName));
@@ -180,6 +182,8 @@ int main(int argc, char *argv[])
 
     velko::HostLog log(velko::HostLog::defaultFilePath(), diagnostic ? stderr : stdout);
     log.install();
+    if (unsandboxed)
+        qCInfo(velko::lcHost).noquote() << QStringLiteral("Running as root: the mail view's web engine starts without its sandbox");
 
     velko::HostOptions options;
     options.showWindow = !diagnostic;

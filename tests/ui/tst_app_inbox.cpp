@@ -26,10 +26,12 @@
 #include "awaittask.h"
 #include "bridge.h"
 #include "client.h"
+#include "app/webengine.h"
 #include "commands/downloads.h"
 #include "hostconnection.h"
 #include "inboxcontroller.h"
 #include "preferences/systemtheme.h"
+#include "preferences/theme.h"
 #include "qmltestkit.h"
 #include "readingpane.h"
 #include "router.h"
@@ -273,10 +275,50 @@ private Q_SLOTS:
         VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
     }
 
+    // The reading pane of the demo's roof offer, filled from the demo service alone: quick
+    // actions, FAQ, knowledge and website matches and the linked deal (both themes).
+    void readingPaneShowsTheDemoWhole()
+    {
+        App app(m_service.apiBase());
+        QVERIFY(app.signIn());
+        app.client->router().navigate(u"/inbox"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(app.inbox().isActive(), 5000);
+        QVERIFY(app.settled());
+        const int row = app.rowWhere([](const InboxRow &r) { return !r.member && r.email.subject.contains(u"Tilbud på tagrenovering"_s); });
+        QVERIFY(row >= 0);
+        QVERIFY(app.openRow(row));
+        QTRY_VERIFY_WITH_TIMEOUT(!app.pane().replyMaterialLoading(), 10000);
+        QStringList kinds;
+        for (const QVariant &entry : app.pane().replyEntries()) {
+            const QVariantMap e = entry.toMap();
+            kinds.append(e.value(u"kind"_s) == u"action"_s ? e.value(u"action"_s).toString() : e.value(u"kind"_s).toString());
+        }
+        for (const QString &expected : {u"faq"_s, u"knowledge"_s, u"website"_s, u"calendar"_s, u"send_quote"_s})
+            QVERIFY2(kinds.contains(expected), qPrintable(kinds.join(u' ')));
+        QTRY_COMPARE(app.pane().linkedDeal().value(u"title"_s).toString(), u"Tagrenovering Vibyvej 41"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        for (const QString &themeName : {u"light"_s, u"dark"_s}) {
+            test::await(app.client->theme().setThemeAsync(themeName));
+            QTest::qWait(300); // eased colours
+            QVERIFY(test::waitForFrame(&app.view));
+            QVERIFY(test::renderToPng(&app.view, QStringLiteral(VELKO_SCREENSHOT_DIR "/app-inbox-reading-pane-") + themeName + u".png"_s));
+        }
+        VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
+    }
+
 private:
     test::TestService m_service;
 };
 
-VELKO_CLIENT_TEST_MAIN(TestAppInbox)
+// The app's own start rule for the mail view's engine, not the tests' switch: run as root
+// (as here), the HTML mails above open only because the engine starts without its sandbox.
+int main(int argc, char **argv)
+{
+    velko::prepareWebEngineSandbox();
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestAppInbox test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_app_inbox.moc"

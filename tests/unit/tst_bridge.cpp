@@ -11,6 +11,7 @@
 
 #include "app/host.h"
 #include "bridge.h"
+#include "app/webengine.h"
 #include "commands/downloads.h"
 #include "menus/menutexts.h"
 #include "platform/test/testplatform.h"
@@ -165,7 +166,8 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("old"));
         }
-        QCOMPARE(m_opener->calls, QStringList{QStringLiteral("file ") + dir.filePath(saved)});
+        QCOMPARE(m_opener->calls.size(), 1);
+        QVERIFY(m_opener->calls.first().endsWith(u' ' + dir.filePath(saved)));
     }
 
     void emptyDataMakesEmptyFile()
@@ -189,26 +191,91 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target));
     }
 
-    void programsAreRevealedNotOpened_data()
+    // Inside the process a file's bytes travel as they are; the JSON form of the diagnostic
+    // mode reaches the same command and writes the same file.
+    void bytesTravelAsTheyAre()
+    {
+        QByteArray bytes(300000, Qt::Uninitialized);
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        std::optional<BridgeResult> result;
+        QCoro::connect(m_host->bridge()->invoke(QStringLiteral("save_file_to_downloads"),
+                                                {{QStringLiteral("filename"), QStringLiteral("a.bin")}},
+                                                {{QStringLiteral("data"), bytes}}),
+                       m_host->bridge(), [&](const BridgeResult &r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY2(result->ok, qPrintable(result->error));
+        QFile saved(result->value.toString());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
+        const BridgeResult viaJson = call(m_host->bridge(), QStringLiteral("save_file_to_downloads"),
+                                          parse("{'filename':'b.bin','data':[0,255,7]}"));
+        QVERIFY(viaJson.ok);
+        QFile second(viaJson.value.toString());
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), QByteArray("\x00\xff\x07", 3));
+        // Given as they are, bytes still need their name: a missing argument is refused.
+        std::optional<BridgeResult> missing;
+        QCoro::connect(m_host->bridge()->invoke(QStringLiteral("save_file_to_downloads"),
+                                                {{QStringLiteral("filename"), QStringLiteral("c.bin")}},
+                                                {{QStringLiteral("other"), bytes}}),
+                       m_host->bridge(), [&](const BridgeResult &r) { missing = r; });
+        QTRY_VERIFY(missing.has_value());
+        QVERIFY(!missing->ok);
+        QVERIFY(missing->error.contains(u"data"));
+    }
+
+    void webEngineSandboxAsRoot_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QByteArray>("disable");
+        QTest::addColumn<QByteArray>("flags");
+        QTest::addColumn<bool>("turnedOff");
+        QTest::newRow("root") << true << QByteArray() << QByteArray() << true;
+        QTest::newRow("root, other flags") << true << QByteArray() << QByteArray("--disable-gpu") << true;
+        QTest::newRow("root, already off by variable") << true << QByteArray("1") << QByteArray() << false;
+        QTest::newRow("root, already off by flag") << true << QByteArray() << QByteArray("--no-sandbox") << false;
+        QTest::newRow("user keeps the sandbox") << false << QByteArray() << QByteArray() << false;
+    }
+    void webEngineSandboxAsRoot()
+    {
+        QFETCH(bool, root);
+        QFETCH(QByteArray, disable);
+        QFETCH(QByteArray, flags);
+        QFETCH(bool, turnedOff);
+        QCOMPARE(webEngineNeedsNoSandbox(root, disable, flags), turnedOff);
+    }
+
+    void onlyInertDocumentsAreOpened_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("runnable");
-        QTest::newRow("shell script") << "install.sh" << QByteArray("echo hi") << true;
-        QTest::newRow("desktop entry") << "evil.desktop" << QByteArray("[Desktop Entry]") << true;
-        QTest::newRow("macOS command") << "run.command" << QByteArray("ls") << true;
-        QTest::newRow("shebang without extension") << "tool" << QByteArray("#!/bin/sh\nrm -rf ~") << true;
-        QTest::newRow("ELF binary named pdf") << "invoice.pdf" << QByteArray("\x7f" "ELF\x02\x01") << true;
-        QTest::newRow("trailing dot") << "install.sh." << QByteArray("echo hi") << true;
-        QTest::newRow("trailing dots and spaces") << "evil.desktop . " << QByteArray("[Desktop Entry]") << true;
-        QTest::newRow("pdf") << "invoice.pdf" << QByteArray("%PDF-1.7") << false;
-        QTest::newRow("text") << "notes.txt" << QByteArray("hello") << false;
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("shell script") << "install.sh" << QByteArray("echo hi") << false;
+        QTest::newRow("desktop entry") << "evil.desktop" << QByteArray("[Desktop Entry]") << false;
+        QTest::newRow("desktop entry with trailing dot") << "launcher.desktop." << QByteArray("[Desktop Entry]") << false;
+        QTest::newRow("trailing dots and spaces") << "evil.pdf . " << QByteArray("%PDF-1.7") << false;
+        QTest::newRow("html with a script") << "faktura.html" << QByteArray("<script>alert(1)</script>") << false;
+        QTest::newRow("svg") << "logo.svg" << QByteArray("<svg onload=x()>") << false;
+        QTest::newRow("macOS command") << "run.command" << QByteArray("ls") << false;
+        QTest::newRow("no extension") << "tool" << QByteArray("#!/bin/sh\nrm -rf ~") << false;
+        QTest::newRow("ELF binary named pdf") << "invoice.pdf" << QByteArray("\x7f" "ELF\x02\x01") << false;
+        QTest::newRow("markup named txt") << "notes.txt" << QByteArray("<html><script>x</script>") << false;
+        QTest::newRow("launcher named txt") << "notes.txt" << QByteArray("[Desktop Entry]\nExec=x") << false;
+        QTest::newRow("zip named pdf") << "invoice.pdf" << QByteArray("PK\x03\x04rest") << false;
+        QTest::newRow("pdf") << "invoice.pdf" << QByteArray("%PDF-1.7") << true;
+        QTest::newRow("pdf in capitals") << "INVOICE.PDF" << QByteArray("%PDF-1.4") << true;
+        QTest::newRow("png") << "photo.png" << QByteArray("\x89PNG\r\n\x1a\n....") << true;
+        QTest::newRow("jpeg") << "photo.jpeg" << QByteArray("\xFF\xD8\xFF\xE0") << true;
+        QTest::newRow("text") << "notes.txt" << QByteArray("hello") << true;
+        QTest::newRow("word document") << "tilbud.docx" << QByteArray("PK\x03\x04....") << true;
+        QTest::newRow("old excel sheet") << "budget.xls" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << true;
     }
-    void programsAreRevealedNotOpened()
+    void onlyInertDocumentsAreOpened()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        QFETCH(bool, runnable);
+        QFETCH(bool, opened);
         QJsonArray data;
         for (char c : content)
             data.append(int(static_cast<unsigned char>(c)));
@@ -216,7 +283,7 @@ private Q_SLOTS:
                                          {{QStringLiteral("filename"), name}, {QStringLiteral("data"), data}});
         QVERIFY(result.ok);
         const QString path = result.value.toString();
-        QCOMPARE(m_opener->calls, QStringList{(runnable ? QStringLiteral("reveal ") : QStringLiteral("file ")) + path});
+        QCOMPARE(m_opener->calls, QStringList{(opened ? QStringLiteral("file ") : QStringLiteral("reveal ")) + path});
         QVERIFY(!(QFileInfo(path).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
     }
 

@@ -344,7 +344,9 @@ json detail(Connection &db, const Statement &row)
     const std::string text = st.text(1);
     item["body_html"] = html;
     item["body_text"] = text;
-    item["body"] = html.empty() ? text : html;
+    // `body` is read only when both others are blank; a copy of the markup would double
+    // the answer of a mail of many megabytes.
+    item["body"] = html.empty() ? text : std::string();
     item["message_id"] = st.text(2);
     item["in_reply_to"] = textOrNull(st.optText(3));
     item["meeting_location"] = textOrNull(row.optText(29));

@@ -12,6 +12,7 @@ void registerAllRoutes(Server &server)
     registerTranslateRoutes(server);
     registerMailRoutes(server);
     registerMailExtraRoutes(server);
+    registerReadingRoutes(server);
     registerIntegrationRoutes(server);
     registerMailboxConnectRoutes(server);
     registerDraftRoutes(server);

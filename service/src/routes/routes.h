@@ -15,6 +15,7 @@ void registerAdminRoutes(Server &server);         // test routes; only with --fa
 void registerTranslateRoutes(Server &server);     // run-time translation of Danish texts
 void registerMailRoutes(Server &server);          // inbox list, one mail, its thread, labels, folders, flags
 void registerMailExtraRoutes(Server &server);     // attachments, suggestions, relationships, sending
+void registerReadingRoutes(Server &server);       // quick actions, FAQ/knowledge/website matches, linked deal, customers, tray
 void registerIntegrationRoutes(Server &server);   // connected accounts, synchronisation, its history and findings
 void registerMailboxConnectRoutes(Server &server);  // Microsoft 365 consent, IMAP test/connect, disconnect
 void registerDraftRoutes(Server &server);         // reply drafts: writing, section tools, saving, sending, uploads

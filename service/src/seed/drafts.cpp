@@ -28,6 +28,11 @@ void seedDemoDrafts(SeedContext &context)
                         answers.value("da", ""), answers.dump(), faq.at("keywords").dump(),
                         optionalString(faq, "category"), trainedAt);
     }
+    // The knowledge library and website pages the reply material matches mail against.
+    const json reading = seedFile("seed/reading.json");
+    for (const std::string kind : {"knowledge", "website_pages"})
+        context.db.exec("INSERT INTO user_settings (tenant_id, user_id, kind, value, updated_at) VALUES (?, ?, ?, ?, ?)",
+                        owner.tenantId, owner.userId, "reading_" + kind, reading.at(kind).dump(), trainedAt);
 }
 
 } // namespace velko

@@ -12,6 +12,8 @@ Item {
     objectName: "inboxScreen"
 
     readonly property string language: Language.language
+    // Set by the frame while its own synchronisation banner shows.
+    property bool frameShowsSync: false
     property int listWidth: Tokens.layout.listPane
     // The reading pane keeps at least this much beside the list (900 px windows).
     readonly property int paneMin: 360
@@ -24,8 +26,41 @@ Item {
         searchField.focusField();
     }
 
-    Component.onCompleted: Inbox.enter()
+    Component.onCompleted: {
+        Inbox.enter();
+        reclaim.restart();
+    }
     Component.onDestruction: Inbox.leave()
+
+    // The list's keys come back whenever the inbox shows and nothing else holds the focus:
+    // a click on the sidebar, a row, a read-only text or the mail view leaves it nowhere
+    // useful. Fields being typed in and controls the user moved to keep it.
+    function holdsKeys(item: Item): bool {
+        for (let up = item; up; up = up.parent) {
+            if (up.objectName === "mailFrame")
+                return false;
+        }
+        if ("readOnly" in item)
+            return !item["readOnly"];
+        return "focusPolicy" in item;
+    }
+    function reclaimKeys() {
+        const focused = screen.Window.activeFocusItem;
+        if (!screen.visible || focused === keys || (focused && focused !== screen.Window.contentItem && screen.holdsKeys(focused)))
+            return;
+        keys.forceActiveFocus();
+    }
+    onVisibleChanged: reclaim.restart()
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() { reclaim.restart() }
+    }
+    // After the focus change has settled.
+    Timer {
+        id: reclaim
+        interval: 0
+        onTriggered: screen.reclaimKeys()
+    }
 
     Connections {
         target: ClientEvents
@@ -131,7 +166,8 @@ Item {
         }
         Banner {
             Layout.fillWidth: true
-            visible: Inbox.syncing && Inbox.connection === "connected"
+            // One synchronisation banner at a time: the frame's, when it shows.
+            visible: Inbox.syncing && Inbox.connection === "connected" && !screen.frameShowsSync
             tone: "info"
             busy: true
             title: screen.tr("syncing")

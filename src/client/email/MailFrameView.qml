@@ -14,6 +14,8 @@ Item {
     property string body
     readonly property alias loaded: view.loadedOnce
     readonly property alias documentHtml: document.html
+    // The engine could not show the mail (its process ended): the pane shows the text instead.
+    readonly property alias failed: view.engineFailed
 
     implicitHeight: view.measured ? MailFrame.frameHeight(view.contentsSize.height) : 200
     implicitWidth: 400
@@ -32,6 +34,7 @@ Item {
             if (!ready)
                 return;
             view.ownLoadPending = true;
+            view.engineFailed = false;
             view.loadHtml(html, "about:blank");
         }
     }
@@ -43,9 +46,12 @@ Item {
         // Only the load the client starts itself is let through, once.
         property bool ownLoadPending: false
         property bool loadedOnce: false
+        property bool engineFailed: false
         anchors.fill: parent
         profile: MailFrame.profile
         backgroundColor: "transparent"
+        // A click reads or selects; the keys stay with the list.
+        activeFocusOnPress: false
         settings.javascriptEnabled: false
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false
@@ -77,5 +83,11 @@ Item {
             }
         }
         onContextMenuRequested: request => request.accepted = true
+        onRenderProcessTerminated: (status, exitCode) => {
+            if (status !== WebEngineView.NormalTerminationStatus) {
+                console.info("[Inbox] The mail view's engine ended (" + status + ", " + exitCode + "); showing the text");
+                engineFailed = true;
+            }
+        }
     }
 }

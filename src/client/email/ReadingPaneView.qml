@@ -198,9 +198,11 @@ Rectangle {
                     }
                     Button {
                         objectName: "paneTasks"
-                        visible: ReadingPane.suggestedTaskCount > 0
+                        // With automatic extraction off, a mail without tasks offers them by hand.
+                        visible: ReadingPane.suggestedTaskCount > 0 || !ReadingPane.autoExtractTasks
                         size: "small"; iconName: "check2-square"; checkable: true
-                        text: pane.tr("extractedTasks") + " · " + ReadingPane.suggestedTaskCount
+                        text: ReadingPane.suggestedTaskCount > 0 ? pane.tr("extractedTasks") + " · " + ReadingPane.suggestedTaskCount
+                                                                 : pane.tr("extractTasks")
                         id: tasksToggle
                         onCheckedChanged: if (checked) ReadingPane.loadSuggestions()
                     }
@@ -374,6 +376,21 @@ Rectangle {
                     ColumnLayout {
                         width: parent.width
                         spacing: Tokens.space.xs
+                        ColumnLayout {
+                            objectName: "paneExtractTasks"
+                            visible: !ReadingPane.autoExtractTasks && ReadingPane.suggestedTasks.length === 0
+                                     && !ReadingPane.suggestionsLoading
+                            Layout.fillWidth: true
+                            Label { text: pane.tr("extractTasks"); variant: "label" }
+                            Label { text: pane.tr("autoExtractOff"); tone: "muted"; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                            Button {
+                                objectName: "paneExtractButton"
+                                size: "small"; iconName: "stars"
+                                text: ReadingPane.extractingTasks ? pane.tr("extractingTasks") : pane.tr("extractTasks")
+                                enabled: !ReadingPane.extractingTasks
+                                onClicked: ReadingPane.extractTasks()
+                            }
+                        }
                         RowLayout {
                             visible: ReadingPane.suggestedTasks.length > 0
                             Layout.fillWidth: true
@@ -399,6 +416,18 @@ Rectangle {
                     }
                 }
 
+                // A mail that could not be read says so, with a way to ask again.
+                EmptyState {
+                    objectName: "paneDetailFailed"
+                    Layout.fillWidth: true
+                    visible: ReadingPane.detailFailed
+                    iconName: "exclamation-triangle-fill"
+                    title: pane.tr("detailFailed")
+                    text: ReadingPane.detailError
+                    actionText: pane.tr("retry")
+                    actionIconName: "arrow-clockwise"
+                    onActionTriggered: ReadingPane.retryDetail()
+                }
                 // The mail itself.
                 Item {
                     Layout.fillWidth: true
@@ -414,7 +443,7 @@ Rectangle {
                 }
                 Label {
                     Layout.fillWidth: true
-                    visible: !ReadingPane.loadingBody && ReadingPane.bodyKind === "empty"
+                    visible: !ReadingPane.loadingBody && ReadingPane.bodyKind === "empty" && !ReadingPane.detailFailed
                     text: pane.tr("noBody")
                     font.italic: true
                     tone: "muted"
@@ -422,7 +451,8 @@ Rectangle {
                 TextEdit {
                     objectName: "paneBodyText"
                     Layout.fillWidth: true
-                    visible: ReadingPane.bodyKind === "text" && !ReadingPane.loadingBody
+                    visible: (ReadingPane.bodyKind === "text" || (ReadingPane.bodyKind === "html" && frameLoader.frameFailed))
+                             && !ReadingPane.loadingBody
                     text: visible ? ReadingPane.bodyText : ""
                     readOnly: true
                     selectByMouse: true
@@ -438,8 +468,10 @@ Rectangle {
                     Layout.fillWidth: true
                     // One view, made when the first HTML mail shows and kept afterwards.
                     active: ReadingPane.bodyKind === "html" || status === Loader.Ready
-                    visible: ReadingPane.bodyKind === "html" && !ReadingPane.loadingBody
+                    visible: ReadingPane.bodyKind === "html" && !ReadingPane.loadingBody && !frameFailed
                     Layout.preferredHeight: visible ? frameLoader.implicitHeight : 0
+                    // An engine that cannot show the mail leaves it to the text view.
+                    readonly property bool frameFailed: (frameLoader.item as MailFrameView)?.failed ?? false
                     sourceComponent: MailFrameView {
                         body: ReadingPane.bodyHtml
                     }

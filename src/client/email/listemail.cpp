@@ -22,6 +22,16 @@ QString text(const QJsonObject &object, QLatin1StringView key)
     return {};
 }
 
+// What the list and the pane show of a sender's texts, never reordered by them.
+void dropBidiControls(ListEmail &e)
+{
+    e.subject = withoutBidiControls(std::move(e.subject));
+    e.fromName = withoutBidiControls(std::move(e.fromName));
+    e.fromEmail = withoutBidiControls(std::move(e.fromEmail));
+    e.summary = withoutBidiControls(std::move(e.summary));
+    e.snippet = withoutBidiControls(std::move(e.snippet));
+}
+
 // The first non-empty text among the keys.
 QString firstText(const QJsonObject &object, std::initializer_list<QLatin1StringView> keys)
 {
@@ -125,7 +135,7 @@ void ListEmail::updatePreview()
     else if (!snippet.isEmpty())
         preview = snippet;
     else
-        preview = bodyText(QStringView(body).left(PreviewSource)).left(PreviewLength);
+        preview = withoutBidiControls(bodyText(QStringView(body).left(PreviewSource)).left(PreviewLength));
 }
 
 ListEmail ListEmail::fromJson(const QJsonObject &o, bool withSource)
@@ -165,6 +175,7 @@ ListEmail ListEmail::fromJson(const QJsonObject &o, bool withSource)
     e.meetingEnd = dateOf(o.value("meeting_end"_L1));
     if (withSource)
         e.sourceEmail = text(o, "source_email"_L1);
+    dropBidiControls(e);
     e.updatePreview();
     return e;
 }
@@ -190,6 +201,7 @@ ListEmail ListEmail::fromSearchResult(const QJsonObject &o)
     e.meetingResponseStatus = text(o, "meeting_response_status"_L1);
     e.meetingStart = dateOf(o.value("meeting_start"_L1));
     e.meetingEnd = dateOf(o.value("meeting_end"_L1));
+    dropBidiControls(e);
     e.updatePreview();
     return e;
 }
@@ -212,6 +224,7 @@ ListEmail ListEmail::fromFolderResult(const QJsonObject &o, const QString &noSub
     e.isRead = o.value("is_read"_L1).toBool();
     e.provider = text(o, "provider"_L1);
     e.summary = text(o, "snippet"_L1);
+    dropBidiControls(e);
     e.updatePreview();
     return e;
 }
@@ -253,6 +266,7 @@ ListEmail ListEmail::fromThreadMessage(const QJsonObject &m, const ListEmail &ro
         e.threadId = threadId;
     e.threadCount = count;
     e.sourceEmail = row.sourceEmail;
+    dropBidiControls(e);
     e.updatePreview();
     return e;
 }

@@ -14,18 +14,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcPane)
 
 namespace velko {
 
-namespace {
-
-QJsonArray bytesAsNumbers(const QByteArray &bytes)
-{
-    QJsonArray out;
-    for (const char byte : bytes)
-        out.append(int(static_cast<unsigned char>(byte)));
-    return out;
-}
-
-} // namespace
-
 MailAttachments::MailAttachments(Deps deps, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(deps))
@@ -66,7 +54,7 @@ QCoro::Task<> MailAttachments::load(QString id, quint64 ticket)
             const QJsonObject a = value.toObject();
             QVariantMap item;
             item.insert(QLatin1String("id"), mail::idOf(a.value(QLatin1String("id"))));
-            item.insert(QLatin1String("name"), a.value(QLatin1String("filename")).toString());
+            item.insert(QLatin1String("name"), mail::withoutBidiControls(a.value(QLatin1String("filename")).toString()));
             item.insert(QLatin1String("size"), mail::sizeText(qint64(a.value(QLatin1String("size")).toDouble()), lang));
             item.insert(QLatin1String("busy"), false);
             list.append(item);
@@ -92,8 +80,9 @@ QCoro::Task<> MailAttachments::download(QString emailId, QString attachmentId)
     if (blob.result.ok && m_deps.bridge) {
         QJsonObject args;
         args.insert(QLatin1String("filename"), mail::safeAttachmentName(name));
-        args.insert(QLatin1String("data"), bytesAsNumbers(blob.data));
-        const BridgeResult result = co_await m_deps.bridge->invoke(QLatin1String("save_file_to_downloads"), args);
+        BridgeBytes bytes;
+        bytes.insert(QLatin1String("data"), blob.data);
+        const BridgeResult result = co_await m_deps.bridge->invoke(QLatin1String("save_file_to_downloads"), args, bytes);
         if (!self)
             co_return;
         saved = result.ok;

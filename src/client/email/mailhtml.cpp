@@ -125,34 +125,126 @@ QString decodedValue(const QString &value)
     return htmlToText(value, TextForm::Flat);
 }
 
-const QRegularExpression &cssUrl()
+int hexValue(QChar c)
 {
-    static const QRegularExpression re(uR"(url\(\s*(['"]?)([^'")]*)\1\s*\))"_s, QRegularExpression::CaseInsensitiveOption);
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// CSS escapes ("\75 rl(", "\000075") and comments ("u/**/rl(") would let an address past
+// the checks below: the checks read the style as the engine will, and the engine is given
+// that same text.
+QString plainCss(const QString &css)
+{
+    QString out;
+    out.reserve(css.size());
+    const qsizetype n = css.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = css[i];
+        if (c == u'/' && i + 1 < n && css[i + 1] == u'*') {
+            const qsizetype close = css.indexOf(u"*/"_s, i + 2);
+            // Dropped outright: what they split is read as one word, and any address it
+            // makes is checked below like every other.
+            i = close < 0 ? n : close + 1;
+            continue;
+        }
+        if (c != u'\\' || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        qsizetype at = i + 1;
+        qsizetype digits = 0;
+        uint code = 0;
+        while (at < n && digits < 6 && hexValue(css[at]) >= 0) {
+            code = code * 16 + uint(hexValue(css[at]));
+            ++at;
+            ++digits;
+        }
+        if (digits > 0) {
+            if (at < n && css[at].isSpace())
+                ++at;
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                code = 0xFFFD;
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1);
+            i = at - 1;
+        } else if (css[at] != u'\n') {
+            out += css[at];
+            i = at;
+        } else {
+            i = at;
+        }
+    }
+    return out;
+}
+
+// The image functions that name addresses without url(): "image-set("https://…" 1x)".
+const QRegularExpression &cssImageFunction()
+{
+    static const QRegularExpression re(uR"((?:-webkit-)?(?:image-set|image|cross-fade)\s*\()"_s,
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
-// Inline style and style elements: no imports, no scripted values, images only from the
-// allowed sources.
-QString cleanCss(QString css)
+// Inline style and style elements: no imports, no scripted values, and no image fetched
+// by the style itself: a remote url() would reach the sender past the tracking-pixel rule,
+// so only inline data images stay; pictures of a mail are <img> elements.
+QString cleanCss(const QString &raw)
 {
     static const QRegularExpression imports(uR"(@import[^;]*;?)"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression scripted(uR"(expression\s*\(|javascript:|vbscript:|behavior\s*:|-moz-binding)"_s,
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fontFaces(uR"(@font-face\s*\{[^}]*\})"_s, QRegularExpression::CaseInsensitiveOption);
+    QString css = plainCss(raw);
     css.remove(imports);
     css.remove(fontFaces);
     css.replace(scripted, u"blocked("_s);
+    // Image functions go with their arguments (up to the matching parenthesis).
+    for (QRegularExpressionMatch m = cssImageFunction().match(css); m.hasMatch(); m = cssImageFunction().match(css)) {
+        qsizetype depth = 1;
+        qsizetype at = m.capturedEnd();
+        while (at < css.size() && depth > 0) {
+            if (css[at] == u'(')
+                ++depth;
+            else if (css[at] == u')')
+                --depth;
+            ++at;
+        }
+        css.replace(m.capturedStart(), at - m.capturedStart(), u"none"_s);
+    }
+    // Every url(…), quoted, unquoted or broken, is read to its end and kept only when it
+    // is an inline image.
+    static const QRegularExpression urlStart(uR"(url\s*\(\s*)"_s, QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
-    QRegularExpressionMatchIterator it = cssUrl().globalMatch(css);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
+    for (QRegularExpressionMatch m = urlStart.match(css); m.hasMatch(); m = urlStart.match(css, last)) {
         out += QStringView(css).mid(last, m.capturedStart() - last);
-        const QUrl url(m.captured(2).trimmed());
-        out += isAllowedImageSource(url) ? m.captured(0) : u"none"_s;
-        last = m.capturedEnd();
+        qsizetype at = m.capturedEnd();
+        QString value;
+        if (at < css.size() && (css[at] == u'"' || css[at] == u'\'')) {
+            const QChar quote = css[at];
+            const qsizetype close = css.indexOf(quote, at + 1);
+            value = css.mid(at + 1, (close < 0 ? css.size() : close) - at - 1);
+            at = close < 0 ? css.size() : close + 1;
+        }
+        const qsizetype close = css.indexOf(u')', at);
+        if (value.isEmpty())
+            value = css.mid(at, (close < 0 ? css.size() : close) - at);
+        const qsizetype end = close < 0 ? css.size() : close + 1;
+        const QUrl url(value.trimmed());
+        const bool inlineImage = url.scheme().compare(u"data"_s, Qt::CaseInsensitive) == 0 && isAllowedImageSource(url)
+                                 && !value.contains(u'<') && !value.contains(u'>');
+        out += inlineImage ? QStringView(css).mid(m.capturedStart(), end - m.capturedStart()) : u"none"_s;
+        last = end;
     }
     out += QStringView(css).mid(last);
+    // Decoded escapes must not close the style element.
+    out.replace(u'<', u"\\3c "_s);
     return out;
 }
 
@@ -160,6 +252,17 @@ bool isPixelSize(const QString &value)
 {
     const QString v = value.trimmed().toLower();
     return v == u"0"_s || v == u"1"_s || v == u"0px"_s || v == u"1px"_s;
+}
+
+// An address that holds markup or line breaks is the rest of a mail caught in an open
+// quote, not a picture.
+bool isCleanImageAddress(const QString &raw)
+{
+    static const QRegularExpression markup(uR"([<>\r\n])"_s);
+    const QString decoded = decodedValue(raw);
+    if (raw.contains(markup) || decoded.contains(markup))
+        return false;
+    return isAllowedImageSource(QUrl(decoded.trimmed()));
 }
 
 // Width or height of 0 or 1, or an image hidden by its style: a tracking pixel, which the
@@ -218,7 +321,15 @@ public:
                 ++at;
             const QString tag = m_html.mid(nameStart, at - nameStart).toString().toLower();
             QList<Attribute> attributes;
-            i = readAttributes(at, attributes);
+            bool finished = false;
+            i = readAttributes(at, attributes, &finished);
+            // A tag that never ends (an attribute quote left open) is dropped with the rest
+            // of the mail it swallowed, as a browser's parser does: written back complete,
+            // it would carry that text off in an address.
+            if (!finished) {
+                textStart = n;
+                break;
+            }
             if (closing)
                 endTag(tag);
             else
@@ -238,7 +349,7 @@ private:
     }
 
     // Reads attributes up to the tag's '>' and answers the index after it.
-    qsizetype readAttributes(qsizetype at, QList<Attribute> &out) const
+    qsizetype readAttributes(qsizetype at, QList<Attribute> &out, bool *finished) const
     {
         const qsizetype n = m_html.size();
         while (at < n) {
@@ -246,8 +357,10 @@ private:
                 ++at;
             if (at >= n)
                 return n;
-            if (m_html[at] == u'>')
+            if (m_html[at] == u'>') {
+                *finished = true;
                 return at + 1;
+            }
             const qsizetype nameStart = at;
             while (at < n && !m_html[at].isSpace() && m_html[at] != u'>' && m_html[at] != u'=' && m_html[at] != u'/')
                 ++at;
@@ -367,10 +480,12 @@ private:
                 if (!isOpenableLink(QUrl(decodedValue(a.value).trimmed())))
                     continue;
             } else if (name == u"src"_s) {
-                if (tag != u"img"_s || !isAllowedImageSource(QUrl(decodedValue(a.value).trimmed())))
+                if (tag != u"img"_s || !isCleanImageAddress(a.value))
                     continue;
             } else if (name == u"background"_s) {
-                if (!isAllowedImageSource(QUrl(decodedValue(a.value).trimmed())))
+                // A background is a picture the pixel rule never sees: inline ones only.
+                if (!isCleanImageAddress(a.value)
+                    || !decodedValue(a.value).trimmed().startsWith(u"data:"_s, Qt::CaseInsensitive))
                     continue;
             } else if (name == u"style"_s) {
                 a.value = cleanCss(a.value);
@@ -524,11 +639,12 @@ class Writer
 public:
     Writer(const std::vector<Node> &nodes, const FrameStyle *style) : m_nodes(nodes), m_style(style) {}
 
-    QString write(bool *shortened)
+    QString write(bool *shortened, int *removedImages)
     {
         for (const int child : m_nodes[0].children)
             node(child);
         *shortened = m_shortened;
+        *removedImages += m_removedImages;
         return std::move(m_out);
     }
 
@@ -537,29 +653,62 @@ private:
     {
         const QString more = m_style ? m_style->showQuoted.toHtmlEscaped() : QString();
         const QString less = m_style ? m_style->hideQuoted.toHtmlEscaped() : QString();
-        m_out += u"<label for=\"velko-quotes\" class=\"velko-toggle\"><span class=\"velko-more\" title=\""_s + more
-                 + u"\">...</span><span class=\"velko-less\" title=\""_s + less + u"\">\u25B2</span></label>"_s;
+        put(u"<label for=\"velko-quotes\" class=\"velko-toggle\"><span class=\"velko-more\" title=\""_s + more
+            + u"\">...</span><span class=\"velko-less\" title=\""_s + less + u"\">\u25B2</span></label>"_s);
+    }
+
+    void put(const QString &markup)
+    {
+        m_out += markup;
+        m_size += frameBytes(markup);
+    }
+
+    // Text is cut where the frame's room ends: one long paragraph must not take the whole
+    // mail past what the view can load.
+    void putText(QString text)
+    {
+        const qint64 room = MaxFrameBytes - m_size;
+        if (frameBytes(text) > room) {
+            qint64 used = 0;
+            qsizetype keep = 0;
+            while (keep < text.size()) {
+                const qsizetype step = text[keep].isHighSurrogate() && keep + 1 < text.size() ? 2 : 1;
+                const qint64 cost = frameBytes(QStringView(text).mid(keep, step));
+                if (used + cost > room)
+                    break;
+                used += cost;
+                keep += step;
+            }
+            text.truncate(keep);
+            m_shortened = true;
+        }
+        put(text);
     }
 
     void node(int index)
     {
         const Node &n = m_nodes[size_t(index)];
-        if (m_out.size() > MaxFrameMarkup) {
+        if (m_shortened || m_size > MaxFrameBytes) {
             m_shortened = true;
             return;
         }
         if (n.toggleBefore)
             toggle();
         if (!n.element) {
-            if (n.quoted)
-                m_out += u"<span class=\"velko-quoted\">"_s + escapeText(n.text) + u"</span>"_s;
-            else if (m_nodes[size_t(n.parent)].tag == u"style"_s)
-                m_out += n.text;
-            else
-                m_out += escapeText(n.text);
+            if (n.quoted) {
+                put(u"<span class=\"velko-quoted\">"_s);
+                putText(escapeText(n.text));
+                put(u"</span>"_s);
+            } else if (m_nodes[size_t(n.parent)].tag == u"style"_s) {
+                // A style sheet is kept whole or not at all.
+                if (frameBytes(n.text) <= MaxFrameBytes - m_size)
+                    put(n.text);
+            } else {
+                putText(escapeText(n.text));
+            }
             return;
         }
-        m_out += u'<' + n.tag;
+        QString open = u'<' + n.tag;
         bool classWritten = false;
         for (const Attribute &a : n.attributes) {
             QString value = a.value;
@@ -567,22 +716,32 @@ private:
                 value += u" velko-quoted"_s;
                 classWritten = true;
             }
-            m_out += u' ' + a.name + u"=\""_s + value.replace(u'"', u"&quot;"_s).replace(u'<', u"&lt;"_s) + u'"';
+            open += u' ' + a.name + u"=\""_s + value.replace(u'"', u"&quot;"_s).replace(u'<', u"&lt;"_s) + u'"';
         }
         if (n.quoted && !classWritten)
-            m_out += u" class=\"velko-quoted\""_s;
-        m_out += u'>';
+            open += u" class=\"velko-quoted\""_s;
+        open += u'>';
+        // An element that alone would not fit (an inline picture of megabytes) is left out;
+        // a picture counts as removed.
+        if (frameBytes(open) > std::min<qint64>(MaxInlineElementBytes, MaxFrameBytes - m_size)) {
+            if (n.tag == u"img"_s)
+                ++m_removedImages;
+            return;
+        }
+        put(open);
         if (isVoid(n.tag))
             return;
         for (const int child : n.children)
             node(child);
-        m_out += u"</"_s + n.tag + u'>';
+        put(u"</"_s + n.tag + u'>');
     }
 
     const std::vector<Node> &m_nodes;
     const FrameStyle *m_style;
     QString m_out;
+    qint64 m_size = 0;
     bool m_shortened = false;
+    int m_removedImages = 0;
 };
 
 MailDocument sanitize(QStringView body, const FrameStyle *style)
@@ -601,11 +760,28 @@ MailDocument sanitize(QStringView body, const FrameStyle *style)
     computePrefixes(nodes);
     out.hasQuotes = collapseQuotes(nodes);
     Writer writer(nodes, style);
-    out.html = writer.write(&out.shortened);
+    out.html = writer.write(&out.shortened, &out.removedImages);
     return out;
 }
 
 } // namespace
+
+qint64 frameBytes(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool unreserved = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+                                || u == u'-' || u == u'.' || u == u'_' || u == u'~';
+        if (u < 0x80)
+            bytes += unreserved ? 1 : 3;
+        else if (u < 0x800 || c.isSurrogate()) // a pair is four bytes, six per half
+            bytes += 6;
+        else
+            bytes += 9;
+    }
+    return bytes;
+}
 
 bool isOpenableLink(const QUrl &url)
 {
@@ -616,10 +792,13 @@ bool isOpenableLink(const QUrl &url)
         return !url.host().isEmpty();
     if (scheme != u"mailto"_s)
         return false;
+    // Mail programs decode and trim a key before they read it ("%20attach", "Attach+"):
+    // so does this check, and it refuses every attachment spelling.
     const QUrlQuery query(url);
-    for (const auto &item : query.queryItems()) {
-        const QString key = item.first.toLower();
-        if (key == u"attach"_s || key == u"attachment"_s)
+    for (const auto &item : query.queryItems(QUrl::FullyEncoded)) {
+        QString key = QUrl::fromPercentEncoding(item.first.toUtf8()).replace(u'+', u' ');
+        key = key.trimmed().toLower();
+        if (key.startsWith(u"attach"_s))
             return false;
     }
     return true;

@@ -45,7 +45,14 @@ struct MailDocument
 // Whether the frame may fetch this address at all: images from http, https, data, blob.
 [[nodiscard]] bool isAllowedImageSource(const QUrl &url);
 
-// The longest markup the frame is given; a longer mail is cut at an element boundary.
-inline constexpr qsizetype MaxFrameMarkup = 500 * 1024;
+// The view loads its document from one address, and an address may hold at most 2 MB with
+// every byte outside letters, digits and "-._~" written as %XX: a mail's markup is cut to
+// fit (within a text, not only between elements), with room left for the document around
+// it, and an element that alone would take more than a quarter of it (an inline picture of
+// megabytes) is left out.
+inline constexpr qint64 MaxFrameBytes = 2 * 1024 * 1024 - 128 * 1024;
+inline constexpr qint64 MaxInlineElementBytes = MaxFrameBytes / 4;
+// What a text costs in that address.
+[[nodiscard]] qint64 frameBytes(QStringView text);
 
 } // namespace velko::mail

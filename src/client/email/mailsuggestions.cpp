@@ -48,11 +48,41 @@ void MailSuggestions::clear()
 QCoro::Task<> MailSuggestions::count(QString id, quint64 ticket)
 {
     QPointer<MailSuggestions> self(this);
-    const ApiResult answer = co_await m_deps.api->getSuggestedTasks(id);
+    QCoro::Task<ApiResult> countAsked = m_deps.api->getSuggestedTasks(id);
+    QCoro::Task<ApiResult> settingAsked = m_deps.api->getTaskExtractionSettings();
+    const ApiResult answer = co_await std::move(countAsked);
+    const ApiResult setting = co_await std::move(settingAsked);
     if (!self || ticket != m_deps.ticket())
         co_return;
     m_taskCount = answer.ok ? int(listOf(answer.data, QLatin1String("suggested_tasks")).size()) : 0;
+    const QJsonValue automatic = setting.data.toObject().value(QLatin1String("auto_extract_tasks"));
+    m_autoExtract = !setting.ok || !automatic.isBool() || automatic.toBool();
     Q_EMIT changed();
+}
+
+QCoro::Task<> MailSuggestions::extract(QString id, quint64 ticket)
+{
+    if (m_extracting)
+        co_return;
+    QPointer<MailSuggestions> self(this);
+    m_extracting = true;
+    Q_EMIT changed();
+    const ApiResult answer = co_await m_deps.api->extractTasks(id);
+    if (!self)
+        co_return;
+    m_extracting = false;
+    Q_EMIT changed();
+    if (m_deps.toasts) {
+        if (answer.ok)
+            m_deps.toasts->success(m_deps.text(QLatin1String("tasksExtracted")));
+        else
+            m_deps.toasts->error(m_deps.text(QLatin1String("extractFailed")));
+    }
+    if (!answer.ok || ticket != m_deps.ticket())
+        co_return;
+    co_await count(id, ticket);
+    if (self)
+        co_await load(id, ticket);
 }
 
 QCoro::Task<> MailSuggestions::load(QString id, quint64 ticket)

@@ -39,6 +39,10 @@ public:
     [[nodiscard]] QVariantList bookings() const { return m_bookings; }
     [[nodiscard]] QString busyId() const { return m_busy; }
     [[nodiscard]] bool loading() const { return m_loading; }
+    // Automatic extraction (true when the setting is missing or unreadable); when it is off,
+    // a mail without suggested tasks offers extracting them by hand.
+    [[nodiscard]] bool autoExtract() const { return m_autoExtract; }
+    [[nodiscard]] bool extracting() const { return m_extracting; }
 
     // Another mail: nothing of the last one shows.
     void clear();
@@ -48,6 +52,8 @@ public:
     QCoro::Task<> load(QString emailId, quint64 ticket);
     QCoro::Task<> settle(QString emailId, Kind kind, QString id, bool accept);
     QCoro::Task<> settleAllTasks(QString emailId, bool accept);
+    // Asks the service to read tasks out of this mail now, then shows what it found.
+    QCoro::Task<> extract(QString emailId, quint64 ticket);
 
 Q_SIGNALS:
     void changed();
@@ -60,6 +66,8 @@ private:
     QVariantList m_bookings;
     QString m_busy;
     bool m_loading = false;
+    bool m_autoExtract = true;
+    bool m_extracting = false;
 };
 
 } // namespace velko

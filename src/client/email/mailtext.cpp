@@ -476,6 +476,19 @@ bool isValidAddress(const QString &text)
 
 // ---- Attachments ------------------------------------------------------------------------
 
+namespace {
+bool isBidiControl(char16_t u)
+{
+    return u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+} // namespace
+
+QString withoutBidiControls(QString text)
+{
+    text.removeIf([](QChar c) { return isBidiControl(c.unicode()); });
+    return text;
+}
+
 QString safeAttachmentName(const QString &name)
 {
     QString out;
@@ -483,9 +496,7 @@ QString safeAttachmentName(const QString &name)
     for (const QChar c : name) {
         const char16_t u = c.unicode();
         const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
-        const bool direction = u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E)
-                               || (u >= 0x2066 && u <= 0x2069);
-        if (control || direction)
+        if (control || isBidiControl(u))
             continue;
         out.append(c == u'/' || c == u'\\' ? QChar(u'_') : c);
     }

@@ -71,6 +71,9 @@ struct ForwardSource
 // A file name safe to hand to the desktop: no control, direction-override or isolate
 // characters, no folder separators, never empty.
 [[nodiscard]] QString safeAttachmentName(const QString &name);
+// A sender's text without the bidirectional controls (overrides, embeddings, isolates and
+// marks) that would reorder what is shown: "doc\u202Efdp.exe" must not read "docexe.pdf".
+[[nodiscard]] QString withoutBidiControls(QString text);
 // "512 B", "1.5 KB", "2.0 MB" with the language's decimal mark.
 [[nodiscard]] QString sizeText(qint64 bytes, QStringView language);
 

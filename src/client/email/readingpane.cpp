@@ -226,6 +226,8 @@ void ReadingPane::open(const mail::ListEmail &email, bool byIdOnly)
     const bool sameConversation = !email.threadId.isEmpty() && email.threadId == m_conversationThread
                                   && m_conversation.size() > 1;
     const bool sameMail = m_email && m_email->id == email.id;
+    m_detailFailed = false;
+    m_detailError.clear();
     if (!sameConversation) {
         m_conversation.clear();
         m_currentMember = 0;
@@ -272,6 +274,7 @@ void ReadingPane::clear()
     m_memberTexts.clear();
     m_conversationThread.clear();
     m_loadingBody = false;
+    m_detailFailed = false;
     m_bodyKind = u"empty"_s;
     m_body.clear();
     m_bodyText.clear();
@@ -280,6 +283,15 @@ void ReadingPane::clear()
     setMode(u"reading"_s);
     Q_EMIT bodyChanged();
     Q_EMIT emailChanged();
+}
+
+// The pane says why a mail did not open and asks again on the user's word.
+void ReadingPane::retryDetail()
+{
+    if (!m_email)
+        return;
+    const mail::ListEmail again = *m_email;
+    open(again, false);
 }
 
 QCoro::Task<> ReadingPane::runOpen(mail::ListEmail listEmail, bool byIdOnly, quint64 ticket)
@@ -291,6 +303,8 @@ QCoro::Task<> ReadingPane::runOpen(mail::ListEmail listEmail, bool byIdOnly, qui
     if (!answer.ok || !answer.data.isObject()) {
         qCWarning(lcPane).noquote() << "[Inbox] Detail failed:" << answer.error;
         m_loadingBody = false;
+        m_detailFailed = !byIdOnly;
+        m_detailError = answer.ok ? QString() : answer.error;
         m_replyLoading = false;
         Q_EMIT emailChanged();
         Q_EMIT replyMaterialChanged();
@@ -603,6 +617,12 @@ void ReadingPane::loadSuggestions()
 {
     if (m_email)
         QCoro::connect(m_suggestions.load(m_email->id, m_ticket), this, [] {});
+}
+
+void ReadingPane::extractTasks()
+{
+    if (m_email)
+        QCoro::connect(m_suggestions.extract(m_email->id, m_ticket), this, [] {});
 }
 
 void ReadingPane::settle(MailSuggestions::Kind kind, const QString &id, bool accept)

@@ -53,6 +53,9 @@ class ReadingPane : public QObject
     Q_PROPERTY(bool hasEmail READ hasEmail NOTIFY emailChanged)
     Q_PROPERTY(QVariantMap email READ email NOTIFY emailChanged)
     Q_PROPERTY(bool loadingBody READ loadingBody NOTIFY emailChanged)
+    // Set when the open mail could not be read (its text, possibly empty); retryDetail asks again.
+    Q_PROPERTY(bool detailFailed READ detailFailed NOTIFY emailChanged)
+    Q_PROPERTY(QString detailError READ detailError NOTIFY emailChanged)
     Q_PROPERTY(QString bodyKind READ bodyKind NOTIFY bodyChanged)
     Q_PROPERTY(QString bodyHtml READ bodyHtml NOTIFY bodyChanged)
     Q_PROPERTY(QString bodyText READ bodyText NOTIFY bodyChanged)
@@ -71,6 +74,8 @@ class ReadingPane : public QObject
     Q_PROPERTY(QVariantList suggestedBookings READ suggestedBookings NOTIFY suggestionsChanged)
     Q_PROPERTY(QString suggestionBusyId READ suggestionBusyId NOTIFY suggestionsChanged)
     Q_PROPERTY(bool suggestionsLoading READ suggestionsLoading NOTIFY suggestionsChanged)
+    Q_PROPERTY(bool autoExtractTasks READ autoExtractTasks NOTIFY suggestionsChanged)
+    Q_PROPERTY(bool extractingTasks READ extractingTasks NOTIFY suggestionsChanged)
     Q_PROPERTY(QVariantMap linkedDeal READ linkedDeal NOTIFY emailChanged)
     Q_PROPERTY(bool meetingBusy READ meetingBusy NOTIFY emailChanged)
     Q_PROPERTY(QVariantList replyEntries READ replyEntries NOTIFY replyMaterialChanged)
@@ -123,6 +128,8 @@ public:
     [[nodiscard]] QVariantList suggestedBookings() const { return m_suggestions.bookings(); }
     [[nodiscard]] QString suggestionBusyId() const { return m_suggestions.busyId(); }
     [[nodiscard]] bool suggestionsLoading() const { return m_suggestions.loading(); }
+    [[nodiscard]] bool autoExtractTasks() const { return m_suggestions.autoExtract(); }
+    [[nodiscard]] bool extractingTasks() const { return m_suggestions.extracting(); }
     [[nodiscard]] QVariantMap linkedDeal() const { return m_linkedDeal; }
     [[nodiscard]] bool meetingBusy() const { return m_meetingBusy; }
     [[nodiscard]] QVariantList replyEntries() const;
@@ -172,6 +179,9 @@ public:
     void show(const mail::ListEmail &email);
     // A mail opened: details, conversation, reply material, attachments, suggestions.
     void open(const mail::ListEmail &email, bool byIdOnly);
+    Q_INVOKABLE void retryDetail();
+    [[nodiscard]] bool detailFailed() const { return m_detailFailed; }
+    [[nodiscard]] QString detailError() const { return m_detailError; }
     Q_INVOKABLE void clear();
 
     Q_INVOKABLE void archive();
@@ -179,6 +189,7 @@ public:
     Q_INVOKABLE void respondToMeeting(const QString &status);
     Q_INVOKABLE void downloadAttachment(const QString &attachmentId);
     Q_INVOKABLE void loadSuggestions();
+    Q_INVOKABLE void extractTasks();
     Q_INVOKABLE void acceptTask(const QString &taskId);
     Q_INVOKABLE void rejectTask(const QString &taskId);
     Q_INVOKABLE void acceptAllTasks();
@@ -247,6 +258,8 @@ private:
     quint64 m_ticket = 0;
     std::optional<mail::ListEmail> m_email;
     bool m_loadingBody = false;
+    bool m_detailFailed = false;
+    QString m_detailError;
     QString m_bodyKind = QStringLiteral("empty");
     QString m_body;
     QString m_bodyText;

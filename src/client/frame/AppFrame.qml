@@ -36,6 +36,7 @@ Item {
             // The synchronisation's state on the screens that hold mail and what it found;
             // the dashboard shows its summary card for a completion instead.
             SyncStatusBanner {
+                id: syncBanner
                 Layout.fillWidth: true
                 Layout.preferredHeight: implicitHeight
                 active: {
@@ -51,6 +52,7 @@ Item {
             }
 
             RoutePage {
+                syncBannerShown: syncBanner.shown
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }

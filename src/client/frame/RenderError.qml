@@ -6,6 +6,12 @@ Rectangle {
     id: view
 
     property string details
+    property string title: "Render Error"
+    property color textColor: "#18181B"
+    property color mutedColor: "#52525B"
+    // A screen that failed after start offers to build it again.
+    property string retryText
+    signal retryRequested()
 
     color: "#F7F7F8"
 
@@ -14,10 +20,10 @@ Rectangle {
         spacing: 12
 
         Text {
-            text: "Render Error"
+            text: view.title
             font.pixelSize: 20
             font.weight: Font.DemiBold
-            color: "#18181B"
+            color: view.textColor
         }
         Text {
             width: parent.width
@@ -26,7 +32,35 @@ Rectangle {
             wrapMode: Text.Wrap
             font.family: "monospace"
             font.pixelSize: 12
-            color: "#52525B"
+            color: view.mutedColor
+        }
+        Rectangle {
+            objectName: "renderErrorRetry"
+            visible: view.retryText.length > 0
+            width: retryLabel.implicitWidth + 24
+            height: 32
+            radius: 6
+            color: retryArea.containsMouse || activeFocus ? "#E4E4E7" : "#F4F4F5"
+            border.color: activeFocus ? "#4F46E5" : "#D4D4D8"
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: view.retryText
+            Keys.onReturnPressed: view.retryRequested()
+            Keys.onSpacePressed: view.retryRequested()
+            Text {
+                id: retryLabel
+                anchors.centerIn: parent
+                text: view.retryText
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: "#18181B"
+            }
+            MouseArea {
+                id: retryArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: view.retryRequested()
+            }
         }
     }
 }

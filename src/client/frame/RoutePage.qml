@@ -12,6 +12,8 @@ Item {
     id: page
 
     readonly property string routeKey: Router.routeKey
+    // The frame's synchronisation banner shows: a screen's own one stays hidden.
+    property bool syncBannerShown: false
     readonly property string language: Language.language
 
     // Route pattern → page-title key (the header table) or screen-title key ("screens").
@@ -80,20 +82,50 @@ Item {
 
         // The inbox, for both of its routes (one screen: opening a mail keeps the list).
         Loader {
+            id: inboxLoader
             objectName: "inboxBody"
             anchors.fill: parent
             active: page.routeKey === "inbox" || page.routeKey === "inbox/:id"
             source: active ? "qrc:/Velko/Email/InboxScreen.qml" : ""
         }
+        Binding {
+            target: inboxLoader.item
+            property: "frameShowsSync"
+            value: page.syncBannerShown
+            when: inboxLoader.status === Loader.Ready
+        }
 
         // The screens built so far, each in place of the empty body of its route.
         Loader {
+            id: routeLoader
             objectName: "routeBody"
             anchors.fill: parent
             sourceComponent: page.routeKey === "integrations" ? integrationsBody
                            : page.routeKey === "dashboard" ? dashboardBody
                            : page.routeKey === "tasks" ? tasksBody
                            : page.routeKey === "settings/task-extraction" ? taskExtractionBody : null
+        }
+    }
+
+    // A screen that cannot be built says so, with a way to build it again, instead of
+    // leaving its body blank.
+    RenderError {
+        objectName: "screenError"
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom }
+        visible: inboxLoader.status === Loader.Error || routeLoader.status === Loader.Error
+        color: Tokens.colors.bg
+        textColor: Tokens.colors.text
+        mutedColor: Tokens.colors.textMuted
+        title: qsTranslate("common", "screenFailed")
+        details: qsTranslate("common", "screenFailedHint")
+        retryText: qsTranslate("common", "retry")
+        onRetryRequested: {
+            for (const loader of [inboxLoader, routeLoader]) {
+                if (loader.status === Loader.Error) {
+                    loader.active = false;
+                    loader.active = Qt.binding(() => loader === inboxLoader ? page.routeKey === "inbox" || page.routeKey === "inbox/:id" : true);
+                }
+            }
         }
     }
 

@@ -24,6 +24,10 @@ Item {
     // Escape with the drop-down closed: the screen takes the focus back.
     signal escaped()
 
+    // Chosen or closed with Escape: the drop-down stays shut while the field keeps the focus,
+    // however its entries change, until the user types again.
+    property bool dismissed: false
+
     implicitWidth: 360
     implicitHeight: field.implicitHeight
 
@@ -34,6 +38,7 @@ Item {
 
     function choose(index, shift) {
         box.entryChosen(index, shift);
+        box.dismissed = true;
         menu.close();
         list.currentIndex = -1;
     }
@@ -45,11 +50,13 @@ Item {
         Accessible.role: Accessible.EditableText
         Accessible.name: placeholderText
         onTextEdited: {
+            box.dismissed = false;
             box.edited(text);
             if (activeFocus && box.entries.length > 0)
                 menu.open();
         }
         onActiveFocusChanged: {
+            box.dismissed = false;
             if (activeFocus && box.entries.length > 0)
                 menu.open();
             else if (!activeFocus)
@@ -66,9 +73,10 @@ Item {
                 box.choose(list.currentIndex, (event.modifiers & Qt.ShiftModifier) !== 0);
                 event.accepted = true;
             } else if (event.key === Qt.Key_Escape) {
-                if (menu.visible)
+                if (menu.visible) {
+                    box.dismissed = true;
                     menu.close();
-                else
+                } else
                     box.escaped();
                 event.accepted = true;
             }
@@ -78,7 +86,7 @@ Item {
     onEntriesChanged: {
         if (entries.length === 0)
             menu.close();
-        else if (field.activeFocus)
+        else if (field.activeFocus && !box.dismissed)
             menu.open();
         if (list.currentIndex >= entries.length)
             list.currentIndex = -1;

@@ -37,33 +37,51 @@ QString numberedName(const QString &name, int n)
     return QStringLiteral("%1 (%2).%3").arg(stem).arg(n).arg(ext);
 }
 
-bool wouldRun(const QString &fileName, const QByteArray &head)
+namespace {
+
+bool isPlainText(const QByteArray &head)
 {
-    static const QSet<QString> runnable = {
-        QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("fish"),
-        QStringLiteral("csh"), QStringLiteral("ksh"), QStringLiteral("command"), QStringLiteral("tool"),
-        QStringLiteral("desktop"), QStringLiteral("app"), QStringLiteral("exe"), QStringLiteral("msi"),
-        QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("com"), QStringLiteral("scr"),
-        QStringLiteral("ps1"), QStringLiteral("vbs"), QStringLiteral("vbe"), QStringLiteral("js"),
-        QStringLiteral("jse"), QStringLiteral("wsf"), QStringLiteral("wsh"), QStringLiteral("hta"),
-        QStringLiteral("lnk"), QStringLiteral("py"), QStringLiteral("pyw"), QStringLiteral("pl"),
-        QStringLiteral("rb"), QStringLiteral("php"), QStringLiteral("jar"), QStringLiteral("appimage"),
-        QStringLiteral("run"), QStringLiteral("bin"), QStringLiteral("elf"), QStringLiteral("out"),
-        QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("pkg"), QStringLiteral("mpkg"),
-        QStringLiteral("dmg"), QStringLiteral("apk"), QStringLiteral("flatpakref"), QStringLiteral("snap"),
-        QStringLiteral("workflow"), QStringLiteral("scpt"), QStringLiteral("applescript"),
-        QStringLiteral("terminal"), QStringLiteral("url"), QStringLiteral("webloc"), QStringLiteral("inetloc"),
-        QStringLiteral("reg"), QStringLiteral("cpl"), QStringLiteral("msc"), QStringLiteral("gadget"),
-    };
-    // "run.sh." and "run.sh " are still scripts to a desktop that trims the name.
-    QString name = fileName;
-    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
-        name.chop(1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0 && runnable.contains(name.mid(dot + 1).toLower()))
-        return true;
-    return head.startsWith("#!") || head.startsWith("\x7f" "ELF") || head.startsWith("MZ")
-           || head.startsWith("\xcf\xfa\xed\xfe") || head.startsWith("\xca\xfe\xba\xbe");
+    if (head.startsWith("#!") || head.contains('\0'))
+        return false;
+    // Text the desktop might take for markup or a launcher is not plain text.
+    const QByteArray start = head.left(256).trimmed().toLower();
+    return !start.startsWith('<') && !start.startsWith("[desktop entry]");
+}
+
+} // namespace
+
+bool isInertDocument(const QString &fileName, const QByteArray &head)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QString ext = fileName.mid(dot + 1);
+    if (ext.isEmpty() || ext != ext.trimmed())
+        return false;
+    const QString kind = ext.toLower();
+    const QByteArray zip("PK\x03\x04", 4);
+    const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (kind == QLatin1String("pdf"))
+        return head.startsWith("%PDF-");
+    if (kind == QLatin1String("png"))
+        return head.startsWith("\x89PNG\r\n\x1a\n");
+    if (kind == QLatin1String("jpg") || kind == QLatin1String("jpeg"))
+        return head.startsWith("\xFF\xD8\xFF");
+    if (kind == QLatin1String("gif"))
+        return head.startsWith("GIF87a") || head.startsWith("GIF89a");
+    if (kind == QLatin1String("webp"))
+        return head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+    if (kind == QLatin1String("txt") || kind == QLatin1String("csv"))
+        return isPlainText(head);
+    if (kind == QLatin1String("rtf"))
+        return head.startsWith("{\\rtf");
+    static const QSet<QString> openXml = {QStringLiteral("docx"), QStringLiteral("xlsx"), QStringLiteral("pptx"),
+                                          QStringLiteral("odt"),  QStringLiteral("ods"),  QStringLiteral("odp")};
+    if (openXml.contains(kind))
+        return head.startsWith(zip);
+    if (kind == QLatin1String("doc") || kind == QLatin1String("xls") || kind == QLatin1String("ppt"))
+        return head.startsWith(ole);
+    return false;
 }
 
 namespace {

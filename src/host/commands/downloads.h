@@ -19,9 +19,13 @@ namespace downloads {
 // ".env (2)", "archive.tar (2).gz".
 [[nodiscard]] QString numberedName(const QString &name, int n);
 
-// True for files the desktop would run rather than show: scripts, launchers, installers and
-// executables, known by their extension or by their first bytes.
-[[nodiscard]] bool wouldRun(const QString &fileName, const QByteArray &head);
+// True only for the inert kinds the desktop may open after a save (PDF, pictures, plain text,
+// office documents) whose first bytes agree with their extension; everything else is shown
+// in its folder. A deny list of what would run cannot hold: "launcher.desktop." and an
+// ".html" with a script are opened by the desktop all the same.
+[[nodiscard]] bool isInertDocument(const QString &fileName, const QByteArray &head);
+// How many leading bytes isInertDocument reads.
+inline constexpr qsizetype InertCheckBytes = 4096;
 
 struct SaveResult
 {

@@ -70,22 +70,24 @@ void registerHostCommands(const HostCommandDeps &deps)
     bridge->registerCommand(
         QStringLiteral("save_file_to_downloads"),
         {ArgSpec::text(QStringLiteral("filename")), ArgSpec::bytes(QStringLiteral("data"))},
-        [folderOf = deps.downloadsFolder, opener = deps.opener](const QJsonObject &args) -> QCoro::Task<BridgeResult> {
+        [folderOf = deps.downloadsFolder, opener = deps.opener](const QJsonObject &args,
+                                                                const BridgeBytes &data) -> QCoro::Task<BridgeResult> {
             const QString folder = folderOf ? folderOf() : QString();
             if (folder.isEmpty())
                 co_return BridgeResult::failure(
                     QStringLiteral("Could not resolve Downloads directory: no Downloads folder is known for this user"));
             if (!QDir().mkpath(folder))
                 co_return BridgeResult::failure(QStringLiteral("Could not resolve Downloads directory: cannot create ") + folder);
-            const QByteArray bytes = bytesFromJson(args.value(QStringLiteral("data")));
+            const QByteArray bytes = data.value(QStringLiteral("data"));
             const downloads::SaveResult saved =
                 downloads::saveInto(folder, args.value(QStringLiteral("filename")).toString(), bytes);
             if (!saved.ok)
                 co_return BridgeResult::failure(saved.error);
-            // A saved script or program is shown in its folder, never run. The file is saved
-            // either way: a desktop that cannot open it is worth a log line, not a failure.
-            const bool shown = downloads::wouldRun(saved.path, bytes.left(8)) ? opener->revealFile(saved.path)
-                                                                             : opener->openFile(saved.path);
+            // Only an inert document is opened; anything else is shown in its folder. The file
+            // is saved either way: a desktop that cannot open it is worth a log line.
+            const bool shown = downloads::isInertDocument(saved.path, bytes.left(downloads::InertCheckBytes))
+                                   ? opener->openFile(saved.path)
+                                   : opener->revealFile(saved.path);
             if (!shown)
                 qCWarning(lcHost).noquote() << QStringLiteral("Saved file could not be opened: ") + saved.path;
             if (QFile::decodeName(QFile::encodeName(saved.path)) != saved.path)

@@ -8,8 +8,11 @@
 //
 // usage: bench_inbox
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +32,10 @@
 
 #include "api.h"
 #include "awaittask.h"
+#include "bridge.h"
+#include "commands/hostcommands.h"
+#include "mailattachments.h"
+#include "platform/test/testplatform.h"
 #include "clientevents.h"
 #include "emailsingletons.h"
 #include "fakenetwork.h"
@@ -314,6 +321,122 @@ void textRules()
 
 } // namespace
 
+long peakResidentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Saving a 50 MB attachment: the download's bytes handed to the host's own save command
+// (as the app wires it), to the file in Downloads. Run first, so that the peak resident
+// size grows only with this.
+void attachmentSave()
+{
+    const qint64 size = 50LL * 1024 * 1024;
+    QByteArray payload(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        payload[i] = char((i * 131) >> 7);
+    LocalStore plain{QStringLiteral(":memory:")};
+    SecureStore secure{std::make_unique<MemorySecretBackend>()};
+    ApiClient client(ApiClient::Config{QUrl("https://api.example.test/api"), &plain, &secure, {}, {}});
+    test::FakeNetwork fake;
+    client.setNetworkAccessManager(&fake);
+    Api api{client};
+    test::await(secure.setItem(StorageKeys::TOKEN, QStringLiteral("t")));
+    fake.respond = [&payload](const RecordedRequest &r) {
+        if (r.url.path().endsWith("/download"))
+            return FakeAnswer{200, payload, "application/pdf"};
+        return FakeAnswer{200, R"({"attachments": [{"id": "a1", "filename": "Tegninger.pdf", "size": 52428800}]})"};
+    };
+    QTemporaryDir downloads;
+    Bridge bridge;
+    RecordingOpener opener;
+    registerHostCommands({&bridge, nullptr, &opener, nullptr, [&downloads] { return downloads.path(); }, nullptr, nullptr});
+    MailAttachments attachments({&api, &bridge, nullptr, [](const QString &key) { return key; },
+                                 [] { return QStringLiteral("da"); }, [] { return quint64(1); }});
+    test::await(attachments.load(QStringLiteral("m1"), 1));
+    const long before = residentKb();
+    const long peakBefore = peakResidentKb();
+    QElapsedTimer clock;
+    clock.start();
+    test::await(attachments.download(QStringLiteral("m1"), QStringLiteral("a1")));
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const qint64 written = QFileInfo(QDir(downloads.path()).filePath(QStringLiteral("Tegninger.pdf"))).size();
+    std::printf("  save a 50 MB attachment (download answer to file in Downloads): %.0f ms; resident growth %.1f MB, "
+                "peak growth %.1f MB; %s\n",
+                ms, (residentKb() - before) / 1024.0, (peakResidentKb() - peakBefore) / 1024.0,
+                written == size ? "file complete" : "FILE INCOMPLETE");
+    client.shutdown();
+}
+
+#ifdef VELKO_SERVICE
+// A 28 MB HTML mail imported into the demo mailbox, opened from velko-service: the time to
+// the pane's first paint of it, and until the web view shows it.
+void largeMail()
+{
+    QTemporaryDir folder;
+    QFile eml(folder.filePath(QStringLiteral("stort-nyhedsbrev.eml")));
+    if (!eml.open(QIODevice::WriteOnly))
+        return;
+    eml.write("From: Byggeriets Nyhedsbrev <nyhedsbrev@byggeri.example>\r\nTo: demo@velko.example\r\n"
+              "Subject: Stort nyhedsbrev med hele kataloget\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n"
+              "Message-ID: <stort-1@byggeri.example>\r\nMIME-Version: 1.0\r\n"
+              "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n<html><body>\r\n");
+    qint64 written = 0;
+    for (int i = 0; written < 28LL * 1024 * 1024; ++i) {
+        const QByteArray row = QStringLiteral("<p>Vare %1: Terrassebrædder i sibirisk lærk, 28 x 145 mm, pris %2 kr. pr. meter – "
+                                              "levering på 3-5 dage til hele Østjylland.</p>\r\n")
+                                   .arg(i).arg(40 + i % 60).toUtf8();
+        eml.write(row);
+        written += row.size();
+    }
+    eml.write("</body></html>\r\n");
+    eml.close();
+    test::TestService service;
+    if (!service.start(QStringLiteral(VELKO_SERVICE), {"--import-mail", folder.path()}, 180000)) {
+        std::printf("  (velko-service did not start with the 28 MB mail)\n");
+        return;
+    }
+    Harness h(0, service.apiBase());
+    h.view.setSource(QUrl(QStringLiteral("qrc:/Velko/Email/InboxScreen.qml")));
+    h.view.show();
+    (void)QTest::qWaitForWindowExposed(&h.view);
+    (void)QTest::qWaitFor([&] { return h.inbox->rows()->rowCount() > 0 && !h.inbox->isLoading(); }, 20000);
+    int row = -1;
+    for (int i = 0; i < h.inbox->rows()->rowCount() && row < 0; ++i) {
+        if (h.inbox->rows()->rows().at(i).email.subject.startsWith(QStringLiteral("Stort nyhedsbrev")))
+            row = i;
+    }
+    if (row < 0) {
+        std::printf("  (the 28 MB mail is not in the list)\n");
+        return;
+    }
+    for (int run = 0; run < 3; ++run) {
+        h.inbox->activateRow(row == 0 ? 1 : 0);
+        (void)QTest::qWaitFor([&] { return !h.pane->loadingBody(); }, 60000);
+        QElapsedTimer clock;
+        clock.start();
+        h.inbox->activateRow(row);
+        const bool opened = QTest::qWaitFor([&] { return !h.pane->loadingBody() && h.pane->bodyKind() == "html"; }, 60000);
+        const double detail = clock.nsecsElapsed() / 1e6;
+        const bool shown = opened && QTest::qWaitFor([&] {
+            QQuickItem *frame = test::findItem(h.view.rootObject(), QStringLiteral("mailFrame"));
+            return frame && frame->property("loaded").toBool() && frame->isVisible();
+        }, 60000);
+        const double painted = h.untilPainted(clock);
+        std::printf("  open a 28 MB mail from velko-service: %s after %.0f ms; shown in the web view at first paint "
+                    "after %.0f ms%s\n",
+                    opened ? "detail in the pane" : "NOT OPENED", detail, painted, shown ? "" : " (NOT SHOWN)");
+    }
+}
+#endif
+
 int main(int argc, char **argv)
 {
     if (::geteuid() == 0)
@@ -324,6 +447,15 @@ int main(int argc, char **argv)
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("Attachments\n");
+    attachmentSave();
+#ifdef VELKO_SERVICE
+    std::printf("Large mail\n");
+    largeMail();
+#endif
+    // "bench_inbox large" stops here: the attachment and the large mail only.
+    if (argc > 1 && QByteArray(argv[1]) == "large")
+        return 0;
     std::printf("Text rules\n");
     textRules();
     for (const int size : {10000, 50000}) {

@@ -32,7 +32,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("keys");
-        QTest::newRow("common texts") << "common" << 58;
+        QTest::newRow("common texts") << "common" << 61;
         QTest::newRow("shared error texts") << "errors" << 44;
         QTest::newRow("error-message table") << "errorMessages" << 19;
         QTest::newRow("sign-in screen") << "login" << 40;
@@ -43,7 +43,7 @@ private Q_SLOTS:
         QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
         QTest::newRow("industry labels") << "industries" << 22;
         QTest::newRow("draft statuses, tool badges, clarifying questions, reply panel") << "draft" << 94;
-        QTest::newRow("inbox list and reading pane") << "inbox" << 218;
+        QTest::newRow("inbox list and reading pane") << "inbox" << 224;
     }
     void shippedDictionarySizes()
     {

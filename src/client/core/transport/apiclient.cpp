@@ -32,6 +32,10 @@ namespace velko {
 
 using namespace transportdetail;
 
+namespace {
+constexpr qint64 OwnServiceDecompressionLimit = qint64(1) << 30;
+}
+
 bool isTrustedTransport(const QUrl &url)
 {
     if (url.scheme() == "https"_L1)
@@ -249,6 +253,10 @@ void ApiClient::SessionValues::applyTo(QNetworkRequest &request, bool sessionHea
             request.setRawHeader("X-Tenant-ID", tenantId.toUtf8());
         if (!userId.isEmpty())
             request.setRawHeader("X-User-ID", userId.toUtf8());
+        // Qt refuses a compressed answer that grows past 10 MB at a high ratio, a guard
+        // against strangers' archive bombs. Our own service sends mail of many megabytes
+        // that compresses that well; a limit well above any mail holds for it.
+        request.setDecompressedSafetyCheckThreshold(OwnServiceDecompressionLimit);
     }
     request.setRawHeader("X-Language", language.toUtf8());
 }

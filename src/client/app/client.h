@@ -92,6 +92,7 @@ public:
 
     [[nodiscard]] bool sessionChecked() const { return m_sessionChecked; }
     [[nodiscard]] Api &api() const { return *m_api; }
+    [[nodiscard]] CacheStorage &cacheStorage() const { return *m_cacheStorage; }
     // Tests and benchmarks answer the client's requests themselves.
     void setNetworkAccessManager(QNetworkAccessManager *network);
     [[nodiscard]] ApiClient &apiClient() const { return *m_apiClient; }

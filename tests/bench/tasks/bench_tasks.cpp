@@ -22,6 +22,7 @@
 #include "api.h"
 #include "clientevents.h"
 #include "router.h"
+#include "storage/cachestorage.h"
 #include "storage/localstore.h"
 #include "storage/securestore.h"
 #include "tasklist.h"
@@ -161,9 +162,14 @@ void screen()
     (void)QTest::qWaitFor([&] { return tasks.list().loaded() && !tasks.loading(); }, 20000);
     std::printf("  velko-service with +5 000 tasks: %d entries listed\n", tasks.listed());
 
-    // The answer to the first frame that shows it: from the last of the two answers.
+    // The answer to the first frame that shows it, as a user meets it: the screen opened
+    // with nothing listed and nothing cached, timed from the last of its two answers.
     std::vector<double> paint;
     for (int run = 0; run < 10; ++run) {
+        app.client->router().navigate(u"/inbox"_s);
+        (void)QTest::qWaitFor([&] { return app.client->router().path() == u"/inbox"_s; }, 5000);
+        tasks.forget();
+        app.client->cacheStorage().remove(TaskList::cacheKey(false));
         QElapsedTimer clock;
         int answers = 0;
         const auto finished = QObject::connect(&network, &QNetworkAccessManager::finished, [&](QNetworkReply *reply) {
@@ -175,14 +181,17 @@ void screen()
         });
         bool replaced = false;
         bool swapped = false;
-        const auto loaded = QObject::connect(&tasks.list(), &TaskList::entriesChanged, [&] { replaced = true; });
-        const auto frame = QObject::connect(&app.view, &QQuickWindow::frameSwapped, [&] {
-            if (replaced)
-                swapped = true;
+        const auto loaded = QObject::connect(&tasks.list(), &TaskList::entriesChanged, [&] {
+            replaced = answers >= 2 && !tasks.list().entries().isEmpty();
         });
-        app.client->events().dispatchGlobalRefresh(u"bench"_s);
+        const auto frame = QObject::connect(&app.view, &QQuickWindow::frameSwapped, [&] {
+            if (replaced && !swapped) {
+                swapped = true;
+                paint.push_back(clock.nsecsElapsed() / 1e6);
+            }
+        });
+        app.client->router().navigate(u"/tasks"_s);
         (void)QTest::qWaitFor([&] { return swapped; }, 20000);
-        paint.push_back(clock.nsecsElapsed() / 1e6);
         QObject::disconnect(finished);
         QObject::disconnect(loaded);
         QObject::disconnect(frame);

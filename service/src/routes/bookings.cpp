@@ -220,6 +220,26 @@ Response linkBookings(Request &req)
     return Response::json(out);
 }
 
+// The user's assistants, as the bookings screen reads the e-mail assistant's booking switch.
+Response listAgents(Request &req)
+{
+    const auto me = ownerOf(req);
+    auto st = req.db().query("SELECT id, name, agent_type, config, created_at, updated_at FROM agents"
+                             " WHERE user_id = ? AND tenant_id = ? ORDER BY id",
+                             me.userId, me.tenantId);
+    json out = json::array();
+    while (st.step()) {
+        json config = json::parse(st.text(3), nullptr, false);
+        out.push_back({{"id", idText(st.int64(0))},
+                       {"name", st.text(1)},
+                       {"agent_type", st.text(2)},
+                       {"config", config.is_object() ? config : json::object()},
+                       {"created_at", isoTime(st.int64(4))},
+                       {"updated_at", isoTime(st.int64(5))}});
+    }
+    return Response::json(out);
+}
+
 // ---- The public side ------------------------------------------------------------------
 
 Link publicLink(Request &req)
@@ -480,6 +500,7 @@ void registerBookingRoutes(Server &server)
     server.route(Method::Get, "/booking-links/{id}/availability", Access::User, getAvailability);
     server.route(Method::Put, "/booking-links/{id}/availability", Access::User, putAvailability);
     server.route(Method::Get, "/booking-links/{id}/bookings", Access::User, linkBookings);
+    server.route(Method::Get, "/agents", Access::User, listAgents);
     server.route(Method::Get, "/book/{handle}/{slug}", Access::Public, publicInfo);
     server.route(Method::Get, "/book/{handle}/{slug}/availability", Access::Public, publicAvailability);
     server.route(Method::Post, "/book/{handle}/{slug}", Access::Public, publicBook);

@@ -110,6 +110,23 @@ void seedDemoCalendar(SeedContext &c)
                 c.tenantId, c.userId, linkId, eventId, name, email, in.start, in.end, c.now - 20 * 86400);
     }
 
+    // The e-mail assistant books meetings: its calendar_booking switch is on.
+    {
+        auto st = db.query("SELECT config FROM agents WHERE user_id = ? AND agent_type = 'vevavuzure'", c.userId);
+        json config = st.step() ? json::parse(st.text(0), nullptr, false) : json::object();
+        const bool exists = !config.is_discarded() && config.is_object() && db.query(
+            "SELECT 1 FROM agents WHERE user_id = ? AND agent_type = 'vevavuzure'", c.userId).step();
+        if (!config.is_object())
+            config = json::object();
+        config["calendar_booking"] = {{"enabled", true}};
+        if (exists)
+            db.exec("UPDATE agents SET config = ? WHERE user_id = ? AND agent_type = 'vevavuzure'", config.dump(), c.userId);
+        else
+            db.exec("INSERT INTO agents (tenant_id, user_id, name, agent_type, config, created_at, updated_at)"
+                    " VALUES (?, ?, 'E-mail-assistent', 'vevavuzure', ?, ?, ?)",
+                    c.tenantId, c.userId, config.dump(), c.now, c.now);
+    }
+
     // A large calendar for the benchmarks: 3 000 events over this month and the next.
     if (c.options.seedSize > 0) {
         const auto vaerksted = calendarNamed(second.at("id").get<std::string>());

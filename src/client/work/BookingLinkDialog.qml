@@ -82,7 +82,7 @@ Dialog {
             Layout.fillWidth: true
             visible: Bookings.integrations.length > 0
             label: dialog.tr("form.calendar")
-            model: [dialog.tr("form.calendarAuto")].concat(Bookings.integrationLabels)
+            model: Bookings.integrationLabels
             currentIndex: Bookings.integrationIndex(dialog.form.integrationId) + 1
             onActivated: (index) => dialog.form.integrationId = Bookings.integrationIdAt(index - 1)
         }

@@ -15,6 +15,9 @@ FocusScope {
     function tr(key: string): string {
         return qsTranslate("calendar", key);
     }
+    function refocus() {
+        page.forceActiveFocus();
+    }
 
     Component.onCompleted: {
         Calendar.enter();
@@ -23,7 +26,8 @@ FocusScope {
     Component.onDestruction: Calendar.leave()
 
     Keys.onPressed: (event) => {
-        const inField = page.activeFocusItem !== null && page.activeFocusItem.hasOwnProperty("cursorPosition");
+        const focused = Window.activeFocusItem;
+        const inField = focused !== null && focused !== undefined && ("cursorPosition" in focused);
         if (Calendar.handleKey(event.key, event.modifiers, inField))
             event.accepted = true;
     }
@@ -189,11 +193,20 @@ FocusScope {
         }
     }
 
+    // Keys keep working once a dialog or the panel is gone.
     CalendarCreateDialog {
         id: createDialog
+        // After the popup has given focus back to where it came from.
+        onClosed: Qt.callLater(page.refocus)
     }
 
-    CalendarEventPanel {}
+    CalendarEventPanel {
+        id: panel
+    }
+    Connections {
+        target: panel
+        function onClosed() { Qt.callLater(page.refocus) }
+    }
 
     Dialog {
         id: alert
@@ -205,6 +218,7 @@ FocusScope {
         }
         title: page.tr("form.title")
         closeText: page.tr("panel.close")
+        onClosed: createDialog.visible ? createDialog.forceActiveFocus() : Qt.callLater(page.refocus)
         Label {
             objectName: "calendarAlertText"
             width: parent.width

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "api.h"
+#include "i18n/dictionaries.h"
 #include "bookinglinkform.h"
 #include "bookingrules.h"
 #include "bookingsdata.h"
@@ -131,7 +132,8 @@ QVariantList BookingsController::presets() const
 
 QStringList BookingsController::integrationLabels() const
 {
-    QStringList out;
+    // "Vælg automatisk" first: no calendar named, the service chooses.
+    QStringList out{i18n::text(u"bookings"_s, u"form.calendarAuto"_s, u"da")};
     for (const QVariant &i : integrations())
         out.append(i.toMap().value(u"label"_s).toString());
     return out;

@@ -61,6 +61,7 @@ public:
     [[nodiscard]] int activeCount() const;
     [[nodiscard]] QVariantList upcoming() const;
     [[nodiscard]] QVariantList integrations() const;
+    // The choices of the form's calendar field: "Vælg automatisk", then each integration.
     [[nodiscard]] QStringList integrationLabels() const;
     // -1 for none (the service chooses).
     Q_INVOKABLE int integrationIndex(const QString &id) const;

@@ -88,7 +88,7 @@ private Q_SLOTS:
         CalendarEvents events({&f.api, nullptr});
         // The first week answers last.
         f.network.respond = [&](const test::RecordedRequest &request) {
-            const bool first = request.url.query().contains(u"2026-11-3"_s);
+            const bool first = request.url.query().contains(u"2026-11-29"_s);
             test::FakeAnswer answer{200, "[" + eventJson(first ? "old" : "new", "2026-12-08T09:00:00Z") + "]"};
             answer.delayMs = first ? 200 : 0;
             return answer;
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(events.events().size(), 1u);
         QCOMPARE(events.events().front().id, u"new"_s);
         // A failed reload keeps what is shown.
-        f.network.respond = [](const test::RecordedRequest &) { return test::FakeAnswer{503, R"({"detail": "nede"})"}; };
+        f.network.respond = [](const test::RecordedRequest &) { return test::FakeAnswer{400, R"({"detail": "nede"})"}; };
         events.reload();
         QTRY_VERIFY(!events.loading());
         QCOMPARE(events.events().size(), 1u);

@@ -15,8 +15,11 @@ FocusScope {
     function tr(key: string): string {
         return qsTranslate("calendar", key);
     }
-    function refocus() {
-        page.forceActiveFocus();
+    // Once a popup has given focus back to where it came from, the page takes the keys again.
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: page.forceActiveFocus()
     }
 
     Component.onCompleted: {
@@ -196,8 +199,7 @@ FocusScope {
     // Keys keep working once a dialog or the panel is gone.
     CalendarCreateDialog {
         id: createDialog
-        // After the popup has given focus back to where it came from.
-        onClosed: Qt.callLater(page.refocus)
+        onClosed: refocusLater.restart()
     }
 
     CalendarEventPanel {
@@ -205,7 +207,7 @@ FocusScope {
     }
     Connections {
         target: panel
-        function onClosed() { Qt.callLater(page.refocus) }
+        function onClosed() { refocusLater.restart() }
     }
 
     Dialog {
@@ -218,7 +220,7 @@ FocusScope {
         }
         title: page.tr("form.title")
         closeText: page.tr("panel.close")
-        onClosed: createDialog.visible ? createDialog.forceActiveFocus() : Qt.callLater(page.refocus)
+        onClosed: createDialog.visible ? createDialog.forceActiveFocus() : refocusLater.restart()
         Label {
             objectName: "calendarAlertText"
             width: parent.width

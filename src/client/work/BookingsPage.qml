@@ -229,18 +229,18 @@ Item {
                         if (marked)
                             scroller.contentY = Math.max(0, Math.min(card.y, scroller.contentHeight - scroller.height));
                     }
-                    // The link the activity screen opened this screen for.
-                    Rectangle {
-                        anchors { fill: parent; margins: -Tokens.space.sm }
-                        visible: card.marked
-                        color: "transparent"
-                        radius: Tokens.radius.card
-                        border.color: Tokens.colors.accent
-                        border.width: 2
-                    }
                     ColumnLayout {
                         width: parent.width
                         spacing: Tokens.space.xxs
+                        // The link the activity screen opened this screen for.
+                        Rectangle {
+                            objectName: "bookingsLinkMark-" + card.modelData.id
+                            Layout.fillWidth: true
+                            implicitHeight: 3
+                            radius: 2
+                            visible: card.marked
+                            color: Tokens.colors.accent
+                        }
                         RowLayout {
                             Label { text: card.modelData.name; textFormat: Text.PlainText; variant: "label" }
                             Badge { text: card.modelData.length }

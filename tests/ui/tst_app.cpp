@@ -110,8 +110,18 @@ void click(App &app, const QString &name)
     reveal(app, name);
     QQuickItem *target = item(app, name);
     QVERIFY2(target && target->isVisible() && target->isEnabled(), qPrintable(name));
-    QTest::mouseClick(&app.view, Qt::LeftButton, {},
-                      target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    // A panel that slides in moves its controls: click once the target stays put.
+    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); };
+    QPoint at = centre();
+    for (int frame = 0; frame < 60; ++frame) {
+        QVERIFY(test::waitForFrame(&app.view));
+        const QPoint now = centre();
+        if (now == at && QRect(QPoint(0, 0), app.view.size()).contains(now))
+            break;
+        at = now;
+    }
+    QVERIFY2(QRect(QPoint(0, 0), app.view.size()).contains(at), qPrintable(name + u" lies outside the window"_s));
+    QTest::mouseClick(&app.view, Qt::LeftButton, {}, at);
 }
 
 // The tasks as the service has them now.
@@ -158,6 +168,20 @@ const tasks::TaskEntry *firstEntry(TasksController &tasks, const std::function<b
             return &entry;
     }
     return nullptr;
+}
+
+// Scrolls the tasks list to an entry's row: a row far from view has no delegate to find.
+void revealTask(App &app, TasksController &tasks, const QString &id)
+{
+    for (int row = 0; row < tasks.model()->rowCount(); ++row) {
+        if (tasks.model()->index(row).data(TaskListModel::EntryIdRole).toString() == id) {
+            QMetaObject::invokeMethod(item(app, u"tasksList"_s), "positionViewAtIndex", Q_ARG(int, row),
+                                      Q_ARG(int, 2 /* ListView.Center */));
+            QTRY_VERIFY(shows(app, u"taskRow_"_s + id));
+            return;
+        }
+    }
+    QFAIL(qPrintable(u"no row for "_s + id));
 }
 
 } // namespace
@@ -415,8 +439,10 @@ private Q_SLOTS:
         click(app, u"taskCheck_"_s + taskId);
         QCOMPARE(tasks.list().find(taskId)->status, u"completed"_s);
         QTRY_COMPARE(serviceTasks(app).value(taskId)[u"status"_s].toString(), u"completed"_s);
+        revealTask(app, tasks, taskId); // done, it moved down to the completed section
         click(app, u"taskRow_"_s + taskId);
         QTRY_VERIFY(shows(app, u"taskDetailStatus"_s));
+        QCOMPARE(tasks.selectedId(), taskId);
         QCOMPARE(item(app, u"taskDetailStatus"_s)->property("text").toString(), u"Marker som aktiv"_s);
         snapshotBoth(app, u"tasks-detail"_s);
         click(app, u"taskDetailStatus"_s);
@@ -474,6 +500,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(app, u"taskCreateDate"_s));
         QCOMPARE(tasks.form()->dueDate(), today);
         snapshotBoth(app, u"tasks-create-picker"_s);
+        QVERIFY(shows(app, u"taskCreateDate"_s));
         const QString due = tasks::dayKey(QDate::currentDate().addDays(5));
         item(app, u"taskCreateDate"_s)->forceActiveFocus();
         QTest::keyClick(&app.view, Qt::Key_A, Qt::ControlModifier);

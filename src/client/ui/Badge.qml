@@ -16,7 +16,12 @@ Rectangle {
     readonly property color foreground: solid ? (tone === "neutral" ? Tokens.colors.surface : Tokens.colors.textOnAccent)
                                       : tone === "neutral" ? Tokens.colors.textMuted : Tokens.toneColor(tone)
 
-    implicitWidth: Math.max(implicitHeight, row.implicitWidth + 2 * (compact ? 6 : Tokens.space.xs))
+    readonly property int padding: compact ? 6 : Tokens.space.xs
+    readonly property real iconSpace: icon.visible ? icon.width + row.spacing : 0
+
+    // From the text's natural width, so a badge held narrower by its layout elides its text
+    // instead of spilling over its neighbours.
+    implicitWidth: Math.max(implicitHeight, iconSpace + label.implicitWidth + 2 * padding)
     implicitHeight: compact ? 18 : 20
     radius: Tokens.radius.full
     color: solid ? (tone === "neutral" ? Tokens.colors.textMuted : Tokens.toneColor(tone)) : Tokens.toneSoft(tone)
@@ -30,13 +35,18 @@ Rectangle {
         spacing: Tokens.space.xxs
 
         Icon {
+            id: icon
+            visible: badge.iconName !== ""
             anchors.verticalCenter: parent.verticalCenter
             name: badge.iconName
             size: 12
             color: badge.foreground
         }
         Text {
+            id: label
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, badge.width - badge.iconSpace - 2 * badge.padding)
+            elide: Text.ElideRight
             text: badge.text
             font: Tokens.type.caption
             color: badge.foreground

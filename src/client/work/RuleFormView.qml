@@ -60,9 +60,9 @@ Card {
             visible: form.values.type === "category"
             Layout.fillWidth: true
             label: form.tr("rules.field.category") + " *"
-            model: [form.tr("rules.selectCategory")].concat(TaskExtraction.categories.map(c => c.label))
-            currentIndex: 1 + TaskExtraction.categories.findIndex(c => c.value === form.values.category)
-            onActivated: index => TaskExtraction.setFormField("category", index > 0 ? TaskExtraction.categories[index - 1].value : "")
+            model: TaskExtraction.categoryChoices(form.tr("rules.selectCategory"))
+            currentIndex: TaskExtraction.categoryChoice(form.values.category)
+            onActivated: index => TaskExtraction.setFormField("category", TaskExtraction.categoryAtChoice(index))
         }
         TextField {
             objectName: "rulePattern"

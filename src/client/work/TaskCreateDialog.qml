@@ -19,15 +19,13 @@ Dialog {
         dialog.language;
         return qsTranslate("tasks", key);
     }
-    function priorityColor(value: string): color {
-        // The picker's own colours for the four priorities.
-        return value === "urgent" ? "#ef4444" : value === "high" ? "#f97316" : value === "medium" ? "#ca8a04" : "#22c55e";
-    }
 
     title: tr("create.title")
     closeText: tr("details.close")
     size: "medium"
-    onOpened: textField.forceActiveFocus()
+    // The text field holds the dialog's focus from the moment it opens: focusing it when the
+    // opening animation ends would take the keyboard from a picker opened in the meantime.
+    onAboutToShow: textField.focus = true
     onClosed: form.closePicker()
 
     ColumnLayout {
@@ -37,6 +35,7 @@ Dialog {
         TextField {
             id: textField
             objectName: "taskCreateText"
+            focus: true
             Layout.fillWidth: true
             placeholderText: dialog.tr("create.placeholder")
             text: dialog.form.text
@@ -111,15 +110,20 @@ Dialog {
     component Picker: T.Popup {
         id: picker
         required property string name
+        required property TaskCreateForm form
         property Item anchorItem
         parent: anchorItem
         y: anchorItem ? anchorItem.height + Tokens.space.xxs : 0
-        visible: dialog.form.picker === name
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 contentHeight + topPadding + bottomPadding)
+        visible: form.picker === name
         padding: Tokens.space.xs
+        // The picker takes the keyboard while open and hands it back to the dialog after.
+        focus: true
         closePolicy: T.Popup.CloseOnEscape
         onClosed: {
-            if (dialog.form.picker === picker.name)
-                dialog.form.closePicker();
+            if (picker.form.picker === picker.name)
+                picker.form.closePicker();
         }
         background: Rectangle {
             radius: Tokens.radius.card
@@ -129,14 +133,25 @@ Dialog {
         }
     }
 
+    // Leaving the date field closes its picker a moment later, so a click on the field's
+    // own popup is not lost to the blur.
+    Timer {
+        id: blurClose
+        interval: 150
+        onTriggered: {
+            if (dialog.form.picker === "deadline")
+                dialog.form.closePicker();
+        }
+    }
+
     Picker {
         objectName: "taskDeadlinePicker"
         name: "deadline"
+        form: dialog.form
         anchorItem: deadlineButton
         width: 220
-        onOpened: dateField.forceActiveFocus()
+        onOpened: contentItem.forceActiveFocus()
         contentItem: TextField {
-            id: dateField
             objectName: "taskCreateDate"
             placeholderText: dialog.tr("create.datePlaceholder")
             text: dialog.form.dueDate
@@ -152,57 +167,20 @@ Dialog {
             }
             Keys.onReturnPressed: dialog.form.closePicker()
             Keys.onEnterPressed: dialog.form.closePicker()
-            Timer {
-                id: blurClose
-                interval: 150
-                onTriggered: {
-                    if (dialog.form.picker === "deadline")
-                        dialog.form.closePicker();
-                }
-            }
         }
     }
 
     Picker {
         objectName: "taskPriorityPicker"
         name: "priority"
+        form: dialog.form
         anchorItem: priorityButton
         width: 180
         contentItem: Column {
             spacing: 2
             Repeater {
                 model: ["urgent", "high", "medium", "low"]
-                delegate: Rectangle {
-                    id: option
-                    required property string modelData
-                    objectName: "taskPriority_" + modelData
-                    width: 164
-                    height: Tokens.layout.controlMedium
-                    radius: Tokens.radius.control
-                    color: optionArea.containsMouse || dialog.form.priority === modelData ? Tokens.colors.popoverHover
-                                                                                           : "transparent"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: dialog.tr("priority." + modelData)
-                    Row {
-                        anchors { left: parent.left; leftMargin: Tokens.space.xs; verticalCenter: parent.verticalCenter }
-                        spacing: Tokens.space.xs
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: 10; height: 10; radius: 5
-                            color: dialog.priorityColor(option.modelData)
-                        }
-                        Label { text: dialog.tr("priority." + option.modelData) }
-                    }
-                    MouseArea {
-                        id: optionArea
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: {
-                            dialog.form.priority = option.modelData;
-                            dialog.form.closePicker();
-                        }
-                    }
-                }
+                delegate: PriorityOption {}
             }
         }
     }
@@ -210,11 +188,11 @@ Dialog {
     Picker {
         objectName: "taskCategoryPicker"
         name: "category"
+        form: dialog.form
         anchorItem: categoryButton
         width: 240
-        onOpened: categoryField.forceActiveFocus()
+        onOpened: contentItem.forceActiveFocus()
         contentItem: TextField {
-            id: categoryField
             objectName: "taskCreateCategoryText"
             placeholderText: dialog.tr("create.categoryPlaceholder")
             text: dialog.form.category

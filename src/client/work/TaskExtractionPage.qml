@@ -12,7 +12,6 @@ Item {
     objectName: "taskExtractionPage"
 
     readonly property string language: Language.language
-    property string pendingDelete
 
     // The back button: the screen that opened this one.
     signal backRequested()
@@ -23,6 +22,11 @@ Item {
     }
 
     Component.onCompleted: TaskExtraction.enter()
+
+    Connections {
+        target: TaskExtraction
+        function onDeleteAsked() { deleteDialog.open(); }
+    }
 
     Flickable {
         id: scroller
@@ -157,10 +161,7 @@ Item {
                 delegate: RuleCard {
                     Layout.fillWidth: true
                     onEditRequested: TaskExtraction.editRule(modelData.id)
-                    onDeleteRequested: {
-                        page.pendingDelete = modelData.id;
-                        deleteDialog.open();
-                    }
+                    onDeleteRequested: TaskExtraction.askDelete(modelData.id)
                 }
             }
         }
@@ -187,7 +188,7 @@ Item {
                 kind: "danger"
                 text: page.tr("rules.delete")
                 onClicked: {
-                    TaskExtraction.deleteRule(page.pendingDelete);
+                    TaskExtraction.deleteRule(TaskExtraction.pendingDelete);
                     deleteDialog.close();
                 }
             }

@@ -27,6 +27,11 @@ Item {
     required property bool fromEmail
 
     property bool current: false
+    // A pooled row keeps its last entry's values until it is reused: it must not answer to
+    // that entry's name, for tests or for assistive technology.
+    property bool pooled: false
+    ListView.onPooled: pooled = true
+    ListView.onReused: pooled = false
 
     signal toggled()
     signal opened()
@@ -47,10 +52,11 @@ Item {
              : type === "followup" ? "arrow-repeat" : "check2-square";
     }
 
-    objectName: kind === "entry" ? "taskRow_" + entryId : kind === "header" ? "taskSection_" + sectionTitle : ""
+    objectName: pooled ? "" : kind === "entry" ? "taskRow_" + entryId : kind === "header" ? "taskSection_" + sectionTitle : ""
     height: kind === "header" ? 44 : kind === "empty" ? 40 : 52
 
     Accessible.role: kind === "entry" ? Accessible.ListItem : Accessible.StaticText
+    Accessible.ignored: pooled
     Accessible.name: kind === "header" ? sectionTitle + " (" + sectionCount + ")"
                    : kind === "empty" ? emptyText
                    : title + (priorityLabel !== "" ? ", " + priorityLabel : "") + (dueText !== "" ? ", " + dueText : "")
@@ -96,7 +102,7 @@ Item {
             spacing: Tokens.space.xs
 
             CheckBox {
-                objectName: "taskCheck_" + row.entryId
+                objectName: row.pooled ? "" : "taskCheck_" + row.entryId
                 checked: row.completed
                 text: ""
                 Accessible.name: row.title

@@ -130,7 +130,7 @@ Item {
                     objectName: "tasksFilter_" + modelData
                     size: "small"
                     kind: Tasks.filter === modelData ? "primary" : "ghost"
-                    text: page.tr("filter." + modelData)
+                    text: qsTranslate("tasks", "filter." + modelData)
                     Accessible.checkable: true
                     Accessible.checked: Tasks.filter === modelData
                     onClicked: Tasks.filter = modelData
@@ -217,10 +217,10 @@ Item {
 
                 delegate: TaskRow {
                     width: ListView.view.width
-                    current: ListView.isCurrentItem && list.activeFocus
+                    current: ListView.isCurrentItem && ListView.view.activeFocus
                     onToggled: Tasks.toggle(entryId)
                     onOpened: {
-                        list.currentIndex = index;
+                        ListView.view.currentIndex = index;
                         Tasks.openDetails(entryId);
                     }
                     onRemoved: Tasks.remove(entryId)

@@ -75,12 +75,29 @@ QVariantMap TaskExtractionController::form() const
             {u"enabled"_s, m_form.enabled}};
 }
 
-QVariantList TaskExtractionController::categories() const
+QStringList TaskExtractionController::categoryChoices(const QString &placeholder) const
 {
-    QVariantList out;
+    QStringList out{placeholder};
     for (const QString &value : tasks::ruleCategories())
-        out.append(QVariantMap{{u"value"_s, value}, {u"label"_s, tasks::ruleCategoryLabel(value)}});
+        out.append(tasks::ruleCategoryLabel(value));
     return out;
+}
+
+int TaskExtractionController::categoryChoice(const QString &value) const
+{
+    return int(tasks::ruleCategories().indexOf(value)) + 1;
+}
+
+QString TaskExtractionController::categoryAtChoice(int choice) const
+{
+    const QStringList values = tasks::ruleCategories();
+    return choice >= 1 && choice <= values.size() ? values.at(choice - 1) : QString();
+}
+
+void TaskExtractionController::askDelete(const QString &id)
+{
+    m_pendingDelete = id;
+    Q_EMIT deleteAsked();
 }
 
 void TaskExtractionController::enter()

@@ -23,7 +23,6 @@ class Toasts;
 class TaskExtractionController : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool autoExtract READ autoExtract NOTIFY changed)
     Q_PROPERTY(bool savingSwitch READ savingSwitch NOTIFY changed)
@@ -35,7 +34,7 @@ class TaskExtractionController : public QObject
     Q_PROPERTY(QVariantMap form READ form NOTIFY formChanged)
     Q_PROPERTY(QString formError READ formError NOTIFY formChanged)
     Q_PROPERTY(bool savingRule READ savingRule NOTIFY formChanged)
-    Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+    Q_PROPERTY(QString pendingDelete READ pendingDelete NOTIFY deleteAsked)
 
 public:
     struct Deps
@@ -56,7 +55,12 @@ public:
     [[nodiscard]] QVariantMap form() const;
     [[nodiscard]] QString formError() const { return m_formError; }
     [[nodiscard]] bool savingRule() const { return m_savingRule; }
-    [[nodiscard]] QVariantList categories() const;
+    [[nodiscard]] QString pendingDelete() const { return m_pendingDelete; }
+    // The category select's entries: the placeholder first, then the English labels.
+    Q_INVOKABLE QStringList categoryChoices(const QString &placeholder) const;
+    // The entry of the select that shows value (0, the placeholder, when none).
+    Q_INVOKABLE int categoryChoice(const QString &value) const;
+    Q_INVOKABLE QString categoryAtChoice(int choice) const;
 
     Q_INVOKABLE void enter();
     Q_INVOKABLE void toggleAutoExtract();
@@ -65,6 +69,8 @@ public:
     Q_INVOKABLE void editRule(const QString &id);
     Q_INVOKABLE void setFormField(const QString &name, const QVariant &value);
     Q_INVOKABLE void saveRule();
+    // Remembers the rule the confirmation is about; deleteRule acts on it.
+    Q_INVOKABLE void askDelete(const QString &id);
     Q_INVOKABLE void deleteRule(const QString &id);
     Q_INVOKABLE void dismissError();
 
@@ -72,6 +78,7 @@ Q_SIGNALS:
     void changed();
     void formChanged();
     void saved();
+    void deleteAsked();
 
 private:
     QCoro::Task<> load();
@@ -92,6 +99,7 @@ private:
     QString m_bannerError;
     bool m_formOpen = false;
     QString m_editingId;
+    QString m_pendingDelete;
     tasks::RuleForm m_form;
     QString m_formError;
     bool m_savingRule = false;

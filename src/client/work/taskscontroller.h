@@ -31,7 +31,6 @@ class UndoWindow;
 class TasksController : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_PROPERTY(velko::TaskListModel *model READ model CONSTANT)
     Q_PROPERTY(velko::TaskCreateForm *form READ form CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)

@@ -256,9 +256,9 @@ struct Server::Impl {
     }
 
     void serve(const httplib::Request &hreq, const std::string &body, httplib::Response &hres, Method method,
-               std::vector<FormPart> form = {})
+               std::vector<FormPart> form = {}, const std::string &routedPath = {})
     {
-        Request req(*owner, hreq.method, hreq.path);
+        Request req(*owner, hreq.method, routedPath.empty() ? hreq.path : routedPath);
         req.form = std::move(form);
         req.queryItems.insert(hreq.params.begin(), hreq.params.end());
         req.headers.assign(hreq.headers.begin(), hreq.headers.end());
@@ -437,6 +437,29 @@ Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(s
             d->serve(req, body, res, method, std::move(form));
         };
     };
+    // Pages people open in a browser (a guest's booking page, an event's page) live
+    // outside "/api"; they are answered by the public routes under "/api/page".
+    const std::string pages = R"(/(book|event)/[^?]*)";
+    http.Get(pages, [this](const httplib::Request &req, httplib::Response &res) {
+        d->serve(req, req.body, res, Method::Get, {}, "/api/page" + req.path);
+    });
+    http.Post(pages, [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        // A form of a few fields: anything larger is not one of ours.
+        std::string body;
+        bool tooLarge = false;
+        reader([&](const char *data, std::size_t size) {
+            if (body.size() + size > 16384)
+                tooLarge = true;
+            else
+                body.append(data, size);
+            return !tooLarge;
+        });
+        if (tooLarge) {
+            res.status = 413;
+            return;
+        }
+        d->serve(req, body, res, Method::Post, {}, "/api/page" + req.path);
+    });
     http.Post(api, withBody(Method::Post));
     http.Put(api, withBody(Method::Put));
     http.Patch(api, withBody(Method::Patch));

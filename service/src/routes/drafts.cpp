@@ -3,6 +3,7 @@
 // go with a reply.
 
 #include "auth/accounts.h"
+#include "calendar/bookings.h"
 #include "drafts/store.h"
 #include "drafts/styles.h"
 #include "drafts/writer.h"
@@ -83,26 +84,6 @@ std::string userName(Connection &db, Owner me)
 {
     auto st = db.query("SELECT name FROM users WHERE id = ? AND tenant_id = ?", me.userId, me.tenantId);
     return st.step() ? st.text(0) : std::string();
-}
-
-// The user's public booking page: the name as a slug ("Mette Holm" → "mette-holm").
-std::string bookingLink(const std::string &base, const std::string &name, std::int64_t userId)
-{
-    std::string slug;
-    for (char c : drafts::lower(name)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u))
-            slug.push_back(c);
-        else if (u >= 0x80)
-            continue;  // æ, ø, å and the like have no plain spelling in an address
-        else if (!slug.empty() && slug.back() != '-')
-            slug.push_back('-');
-    }
-    while (!slug.empty() && slug.back() == '-')
-        slug.pop_back();
-    if (slug.empty())
-        slug = "user-" + idText(userId);
-    return base + "/book/" + slug;
 }
 
 std::vector<drafts::Faq> loadFaqs(Connection &db, Owner me)
@@ -186,7 +167,7 @@ Generation prepare(Request &req)
     if (auto it = request.context.find("user_name"); it != request.context.end() && it->is_string()
         && !mailroutes::trim(it->get<std::string>()).empty())
         request.userName = mailroutes::trim(it->get<std::string>());
-    request.bookingLink = bookingLink(req.publicBaseUrl(), userName(db, me), me.userId);
+    request.bookingLink = bookings::bookingPageFor(db, {me.tenantId, me.userId}, req.publicBaseUrl());
     request.faqs = loadFaqs(db, me);
     const json tools = userSetting(db, me, "tool_preferences");
     request.tools.faq = tools.value("faq_enabled", true);

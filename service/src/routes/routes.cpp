@@ -18,6 +18,7 @@ void registerAllRoutes(Server &server)
     registerDraftRoutes(server);
     registerToneProfileRoutes(server);
     registerCalendarRoutes(server);
+    registerBookingRoutes(server);
     registerTaskRoutes(server);
     registerActivityRoutes(server);
     registerAdminRoutes(server);

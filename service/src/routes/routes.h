@@ -20,7 +20,8 @@ void registerIntegrationRoutes(Server &server);   // connected accounts, synchro
 void registerMailboxConnectRoutes(Server &server);  // Microsoft 365 consent, IMAP test/connect, disconnect
 void registerDraftRoutes(Server &server);         // reply drafts: writing, section tools, saving, sending, uploads
 void registerToneProfileRoutes(Server &server);   // writing styles
-void registerCalendarRoutes(Server &server);      // the primary calendars and their events on a day
+void registerCalendarRoutes(Server &server);      // calendars, their events, free-time suggestions, event pages
+void registerBookingRoutes(Server &server);       // booking links, availability, bookings, the guests' pages
 void registerTaskRoutes(Server &server);          // tasks, complete-all and undo, task-extraction settings and rules
 void registerActivityRoutes(Server &server);      // deal activities: upcoming, today, per deal
 

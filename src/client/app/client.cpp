@@ -1,7 +1,9 @@
 #include "client.h"
 
 #include <QCoreApplication>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QCoroTimer>
 #include <QLoggingCategory>
@@ -210,6 +212,29 @@ Client::Client(Options options, QObject *parent)
         TaskExtractionController::Deps{api, m_toasts.get(), [this] { return m_language->language(); }});
     connect(m_language.get(), &LanguageManager::languageChanged, m_tasks.get(), &TasksController::relayout);
 
+    CalendarController::Deps calendar;
+    calendar.api = api;
+    calendar.cache = m_cacheStorage.get();
+    calendar.router = m_router.get();
+    calendar.events = m_events.get();
+    calendar.language = [this] { return m_language->language(); };
+    calendar.now = [] { return QDateTime::currentDateTime(); };
+    calendar.openExternally = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+    m_calendar = std::make_unique<CalendarController>(std::move(calendar));
+
+    BookingsController::Deps bookings;
+    bookings.api = api;
+    bookings.cache = m_cacheStorage.get();
+    bookings.router = m_router.get();
+    bookings.now = [] { return QDateTime::currentDateTime(); };
+    bookings.openExternally = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
+    bookings.copyText = [](const QString &text) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    };
+    m_bookings = std::make_unique<BookingsController>(std::move(bookings));
+    m_bookingActivity = std::make_unique<BookingActivityController>(api, m_router.get());
+
     connect(m_sidebar.get(), &Sidebar::signOutRequested, this, [this] { QCoro::connect(signOut(), this, [] {}); });
 }
 
@@ -247,6 +272,9 @@ void Client::registerSingletons()
     IntegrationsForeign::instance = m_integrations.get();
     SyncReviewForeign::instance = m_syncReview.get();
     TasksForeign::instance = m_tasks.get();
+    CalendarForeign::instance = m_calendar.get();
+    BookingsForeign::instance = m_bookings.get();
+    BookingActivityForeign::instance = m_bookingActivity.get();
     TaskExtractionForeign::instance = m_taskExtraction.get();
 }
 
@@ -315,6 +343,8 @@ void Client::forgetAccount()
     m_pendingSends->cancelAll();
     m_inbox->forgetSearches();
     m_tasks->forget();
+    m_calendar->forget();
+    m_bookings->forget();
     m_syncStatus->reset();
     m_theme->resetToDefault();
     m_language->resetToDefault();

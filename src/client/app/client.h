@@ -45,6 +45,9 @@ class SyncStatusManager;
 class SystemTheme;
 class TaskExtractionController;
 class TasksController;
+class CalendarController;
+class BookingsController;
+class BookingActivityController;
 class ThemeManager;
 class Toasts;
 class TrayStatsUpdater;
@@ -109,6 +112,8 @@ public:
     [[nodiscard]] SyncStatusManager &syncStatus() const { return *m_syncStatus; }
     [[nodiscard]] IntegrationsController &integrations() const { return *m_integrations; }
     [[nodiscard]] TasksController &tasks() const { return *m_tasks; }
+    [[nodiscard]] CalendarController &calendar() const { return *m_calendar; }
+    [[nodiscard]] BookingsController &bookings() const { return *m_bookings; }
     [[nodiscard]] TaskExtractionController &taskExtraction() const { return *m_taskExtraction; }
 
 Q_SIGNALS:
@@ -159,6 +164,9 @@ private:
     std::unique_ptr<IntegrationsController> m_integrations;
     std::unique_ptr<SyncReviewController> m_syncReview;
     std::unique_ptr<TasksController> m_tasks;
+    std::unique_ptr<CalendarController> m_calendar;
+    std::unique_ptr<BookingsController> m_bookings;
+    std::unique_ptr<BookingActivityController> m_bookingActivity;
     std::unique_ptr<TaskExtractionController> m_taskExtraction;
 };
 

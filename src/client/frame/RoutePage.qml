@@ -103,6 +103,9 @@ Item {
             sourceComponent: page.routeKey === "integrations" ? integrationsBody
                            : page.routeKey === "dashboard" ? dashboardBody
                            : page.routeKey === "tasks" ? tasksBody
+                           : page.routeKey === "calendar" ? calendarBody
+                           : page.routeKey === "bookings" ? bookingsBody
+                           : page.routeKey === "booking-activity" ? bookingActivityBody
                            : page.routeKey === "settings/task-extraction" ? taskExtractionBody : null
         }
     }
@@ -137,6 +140,21 @@ Item {
     Component {
         id: tasksBody
         TasksPage {}
+    }
+
+    Component {
+        id: bookingsBody
+        BookingsPage {}
+    }
+
+    Component {
+        id: bookingActivityBody
+        BookingActivityPage {}
+    }
+
+    Component {
+        id: calendarBody
+        CalendarPage {}
     }
 
     Component {

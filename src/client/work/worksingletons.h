@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QtQml/qqml.h>
 
+#include "bookingactivity.h"
+#include "bookingscontroller.h"
+#include "calendarcontroller.h"
 #include "qmlsingletons.h"
 #include "taskcreateform.h"
 #include "taskextraction.h"
@@ -34,6 +37,39 @@ struct TaskExtractionForeign
 public:
     static TaskExtractionController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
     static inline QPointer<TaskExtractionController> instance;
+};
+
+struct CalendarForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::CalendarController)
+    QML_NAMED_ELEMENT(Calendar)
+    QML_SINGLETON
+public:
+    static CalendarController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<CalendarController> instance;
+};
+
+struct BookingsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::BookingsController)
+    QML_NAMED_ELEMENT(Bookings)
+    QML_SINGLETON
+public:
+    static BookingsController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<BookingsController> instance;
+};
+
+struct BookingActivityForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::BookingActivityController)
+    QML_NAMED_ELEMENT(BookingActivity)
+    QML_SINGLETON
+public:
+    static BookingActivityController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<BookingActivityController> instance;
 };
 
 } // namespace velko

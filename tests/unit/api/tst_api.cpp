@@ -130,6 +130,14 @@ void TestApi::pathsAndQueries()
         {"changed calendar event has no provider default",
          [](Api &api) { return api.updateCalendarEvent(u"ev1"_s, QJsonObject{{u"title"_s, u"T"_s}}); },
          u"PUT /api/calendar/events/ev1"_s, "{\"calendar_id\":\"primary\",\"send_notifications\":true,\"title\":\"T\"}"},
+        {"weekly availability goes as the list of days itself",
+         [](Api &api) {
+             return api.updateBookingLinkAvailability(
+                 u"3"_s, QJsonArray{QJsonObject{{u"day_of_week"_s, 1}, {u"start_time"_s, u"07:00"_s},
+                                                {u"end_time"_s, u"15:00"_s}, {u"is_enabled"_s, true}}});
+         },
+         u"PUT /api/booking-links/3/availability"_s,
+         "[{\"day_of_week\":1,\"end_time\":\"15:00\",\"is_enabled\":true,\"start_time\":\"07:00\"}]"},
         {"create draft: extra fields, no empty recipient lists",
          [](Api &api) {
              return api.createDraft(u"5"_s, u"Hej"_s, 0.85, QJsonObject{{u"tone"_s, u"formal"_s}}, u"reply_all"_s,

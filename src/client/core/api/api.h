@@ -369,7 +369,8 @@ public:
     Task updateBookingLink(QString id, QJsonObject record);
     Task deleteBookingLink(QString id);
     Task getBookingLinkAvailability(QString id);
-    Task updateBookingLinkAvailability(QString id, QJsonObject record);
+    // The week as the service keeps it: the seven day entries themselves are the body.
+    Task updateBookingLinkAvailability(QString id, QJsonArray days);
     Task getBookingLinkBookings(QString id, std::optional<QString> status = {});
     Task getBookingConfirmations(std::optional<QString> status = {});
     Task getBookingConfirmation(QString id);

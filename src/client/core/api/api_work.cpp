@@ -381,9 +381,9 @@ Api::Task Api::updateBookingLink(QString id, QJsonObject record)
 }
 Api::Task Api::deleteBookingLink(QString id) { return call("DELETE", path(u"/booking-links/{}", {id})); }
 Api::Task Api::getBookingLinkAvailability(QString id) { return fetch(path(u"/booking-links/{}/availability", {id})); }
-Api::Task Api::updateBookingLinkAvailability(QString id, QJsonObject record)
+Api::Task Api::updateBookingLinkAvailability(QString id, QJsonArray days)
 {
-    return call("PUT", path(u"/booking-links/{}/availability", {id}), record);
+    return call("PUT", path(u"/booking-links/{}/availability", {id}), QJsonValue(days));
 }
 Api::Task Api::getBookingLinkBookings(QString id, std::optional<QString> status)
 {

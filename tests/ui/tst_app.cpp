@@ -29,6 +29,7 @@
 #include "preferences/language.h"
 #include "preferences/systemtheme.h"
 #include "preferences/theme.h"
+#include "appdriver.h"
 #include "qmltestkit.h"
 #include "router.h"
 #include "sidebar.h"
@@ -67,62 +68,11 @@ namespace {
 
 using test::App;
 
-QQuickItem *item(App &app, const QString &name)
-{
-    return test::findItem(app.view.contentItem(), name);
-}
-
-bool shows(App &app, const QString &name)
-{
-    QQuickItem *found = item(app, name);
-    return found && found->isVisible();
-}
-
-// Typing into the focused field, one key at a time.
-void type(App &app, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(&app.view, c.toLatin1());
-}
-
-// A row below the visible part of its list is scrolled to first, as a user would: a click
-// at its place would land on whatever the list's clipping shows there.
-void reveal(App &app, const QString &name)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QQuickItem *target = item(app, name);
-        QQuickItem *list = target ? target->parentItem() : nullptr;
-        while (list && !list->inherits("QQuickFlickable"))
-            list = list->parentItem();
-        if (!list)
-            return;
-        const QPointF top = target->mapToItem(list, QPointF(0, 0));
-        if (top.y() >= 0 && top.y() + target->height() <= list->height())
-            return;
-        list->setProperty("contentY", list->property("contentY").toReal() + top.y() - list->height() / 2);
-        QVERIFY(test::waitForFrame(&app.view));
-    }
-}
-
-void click(App &app, const QString &name)
-{
-    QVERIFY(test::waitForFrame(&app.view));
-    reveal(app, name);
-    QQuickItem *target = item(app, name);
-    QVERIFY2(target && target->isVisible() && target->isEnabled(), qPrintable(name));
-    // A panel that slides in moves its controls: click once the target stays put.
-    const auto centre = [&] { return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint(); };
-    QPoint at = centre();
-    for (int frame = 0; frame < 60; ++frame) {
-        QVERIFY(test::waitForFrame(&app.view));
-        const QPoint now = centre();
-        if (now == at && QRect(QPoint(0, 0), app.view.size()).contains(now))
-            break;
-        at = now;
-    }
-    QVERIFY2(QRect(QPoint(0, 0), app.view.size()).contains(at), qPrintable(name + u" lies outside the window"_s));
-    QTest::mouseClick(&app.view, Qt::LeftButton, {}, at);
-}
+using test::click;
+using test::item;
+using test::reveal;
+using test::shows;
+using test::type;
 
 // The tasks as the service has them now.
 QHash<QString, QJsonObject> serviceTasks(App &app, bool archived = false)
@@ -425,7 +375,7 @@ private Q_SLOTS:
         click(app, u"tasksFilter_all"_s);
         QCOMPARE(tasks.filter(), u"all"_s);
         QVERIFY(tasks.listed() > 30);
-        snapshotBoth(app, u"tasks-all"_s);
+        test::snapshotBoth(app, u"tasks-all"_s);
         const QStringList unnamed = unnamedControls(item(app, u"tasksPage"_s));
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
 
@@ -444,7 +394,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(app, u"taskDetailStatus"_s));
         QCOMPARE(tasks.selectedId(), taskId);
         QCOMPARE(item(app, u"taskDetailStatus"_s)->property("text").toString(), u"Marker som aktiv"_s);
-        snapshotBoth(app, u"tasks-detail"_s);
+        test::snapshotBoth(app, u"tasks-detail"_s);
         click(app, u"taskDetailStatus"_s);
         QTRY_COMPARE(serviceTasks(app).value(taskId)[u"status"_s].toString(), u"pending"_s);
 
@@ -476,7 +426,7 @@ private Q_SLOTS:
         click(app, u"tasksCompleteAll"_s);
         QTRY_VERIFY(shows(app, u"tasksConfirmYes"_s));
         QVERIFY(item(app, u"tasksConfirmLine"_s)->property("text").toString().startsWith(QString::number(openTasks) + u' '));
-        snapshotBoth(app, u"tasks-confirm"_s);
+        test::snapshotBoth(app, u"tasks-confirm"_s);
         click(app, u"tasksConfirmYes"_s);
         QTRY_VERIFY(!shows(app, u"tasksConfirmYes"_s));
         QCOMPARE(tasks.completeAllCount(), 0);
@@ -499,7 +449,7 @@ private Q_SLOTS:
         click(app, u"taskCreateDeadline"_s);
         QTRY_VERIFY(shows(app, u"taskCreateDate"_s));
         QCOMPARE(tasks.form()->dueDate(), today);
-        snapshotBoth(app, u"tasks-create-picker"_s);
+        test::snapshotBoth(app, u"tasks-create-picker"_s);
         QVERIFY(shows(app, u"taskCreateDate"_s));
         const QString due = tasks::dayKey(QDate::currentDate().addDays(5));
         item(app, u"taskCreateDate"_s)->forceActiveFocus();
@@ -601,7 +551,7 @@ private Q_SLOTS:
         click(app, u"ruleSave"_s);
         QTRY_VERIFY(shows(app, u"ruleFormError"_s));
         QVERIFY(item(app, u"ruleFormError"_s)->property("text").toString().startsWith(u"Ugyldigt mønster"_s));
-        snapshotBoth(app, u"task-extraction-form"_s);
+        test::snapshotBoth(app, u"task-extraction-form"_s);
         QCOMPARE(extraction.rules().size(), 3);
         item(app, u"rulePattern"_s)->forceActiveFocus();
         QTest::keyClick(&app.view, Qt::Key_End);
@@ -636,17 +586,6 @@ private Q_SLOTS:
     }
 
 private:
-    // The same state in both themes, back in light afterwards.
-    void snapshotBoth(App &app, const QString &name)
-    {
-        ThemeManager &theme = app.client->theme();
-        QTRY_VERIFY(!theme.isLoading());
-        for (const QString &themeName : {u"light"_s, u"dark"_s}) {
-            test::await(theme.setThemeAsync(themeName));
-            app.snapshot(name + u'-' + themeName);
-        }
-        test::await(theme.setThemeAsync(u"light"_s));
-    }
     int archivedActivities(App &app)
     {
         Api::UpcomingActivityOptions with;

@@ -28,6 +28,7 @@
 #include "client.h"
 #include "preferences/language.h"
 #include "preferences/theme.h"
+#include "appdriver.h"
 #include "qmltestkit.h"
 #include "router.h"
 #include "storage/localstore.h"
@@ -54,50 +55,15 @@ namespace {
 
 using test::App;
 
-QQuickItem *item(App &app, const QString &name) { return test::findItem(app.view.contentItem(), name); }
-
-bool shows(App &app, const QString &name)
-{
-    QQuickItem *found = item(app, name);
-    return found && found->isVisible();
-}
+using test::click;
+using test::item;
+using test::reveal;
+using test::shows;
+using test::type;
 
 QPoint centre(QQuickItem *target)
 {
     return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-}
-
-// An item below the visible part of its page is scrolled to first, as a user would.
-void reveal(App &app, const QString &name)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QQuickItem *target = item(app, name);
-        QQuickItem *list = target ? target->parentItem() : nullptr;
-        while (list && !list->inherits("QQuickFlickable"))
-            list = list->parentItem();
-        if (!list)
-            return;
-        const QPointF top = target->mapToItem(list, QPointF(0, 0));
-        if (top.y() >= 0 && top.y() + target->height() <= list->height())
-            return;
-        list->setProperty("contentY", std::max(0.0, list->property("contentY").toReal() + top.y() - list->height() / 2));
-        QVERIFY(test::waitForFrame(&app.view));
-    }
-}
-
-void click(App &app, const QString &name)
-{
-    QVERIFY(test::waitForFrame(&app.view));
-    reveal(app, name);
-    QQuickItem *target = item(app, name);
-    QVERIFY2(target && target->isVisible() && target->isEnabled(), qPrintable(name));
-    QTest::mouseClick(&app.view, Qt::LeftButton, {}, centre(target));
-}
-
-void type(App &app, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(&app.view, c.toLatin1());
 }
 
 // The service's events of a local period.
@@ -155,7 +121,7 @@ private Q_SLOTS:
         QTRY_VERIFY(shows(app, u"bookingsPreset-1"_s));
         click(app, u"bookingsPreset-1"_s);
         QVERIFY(bookings.presets().at(1).toMap().value(u"active"_s).toBool());
-        snapshotBoth(app, u"bookings-editor"_s);
+        test::snapshotBoth(app, u"bookings-editor"_s);
         click(app, u"bookingsSaveAvailability"_s);
         QTRY_VERIFY(test::await(api.getBookingLinkAvailability(first)).data[u"settings"_s].toArray().at(1)
                         [u"start_time"_s].toString() == "08:00"_L1);
@@ -238,7 +204,7 @@ private Q_SLOTS:
                 return false;
             }(),
             5000);
-        snapshotBoth(app, u"bookings"_s);
+        test::snapshotBoth(app, u"bookings"_s);
         bool inCalendar = false;
         for (const QJsonObject &e : serviceEvents(app, calendar::rangeFor(calendar::View::Day, day)))
             inCalendar = inCalendar || e[u"title"_s].toString() == u"Besigtigelse: Signe Gæst"_s;
@@ -269,11 +235,11 @@ private Q_SLOTS:
         QCOMPARE(cal.view(), u"month"_s);
         QTRY_VERIFY(!cal.loading());
         QCOMPARE(cal.monthCells().size(), 42);
-        snapshotBoth(app, u"calendar-month"_s);
+        test::snapshotBoth(app, u"calendar-month"_s);
         QTest::keyClick(&app.view, Qt::Key_4);
         QCOMPARE(cal.view(), u"agenda"_s);
         QTRY_VERIFY(!cal.loading() && !cal.agenda().isEmpty());
-        snapshotBoth(app, u"calendar-agenda"_s);
+        test::snapshotBoth(app, u"calendar-agenda"_s);
         QTest::keyClick(&app.view, Qt::Key_2);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(&app.view, Qt::Key_Left);
@@ -290,7 +256,7 @@ private Q_SLOTS:
         click(app, deliveries);
         QTRY_VERIFY(cal.eventCount() > primaryOnly);
         QVERIFY(cal.allDayRows() > 0);
-        snapshotBoth(app, u"calendar-week"_s);
+        test::snapshotBoth(app, u"calendar-week"_s);
         // Hiding the primary calendar leaves only the deliveries drawn.
         const int both = cal.eventCount();
         click(app, u"calendarToggle-outlook::mette@holmogsoen.dk"_s);
@@ -305,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(form.startTime(), u"09:00"_s);
         QCOMPARE(form.endTime(), u"10:00"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!form.suggestions().isEmpty(), 5000);
-        snapshotBoth(app, u"calendar-create"_s);
+        test::snapshotBoth(app, u"calendar-create"_s);
         click(app, u"calendarSuggestion-0"_s);
         const QDateTime suggested = form.suggestions().first().toMap().value(u"start"_s).toDateTime();
         QCOMPARE(form.date(), suggested.date().toString(Qt::ISODate));
@@ -379,7 +345,7 @@ private Q_SLOTS:
         QTRY_VERIFY(cal.panelOpen());
         QTRY_VERIFY(shows(app, u"calendarPanelDelete"_s));
         QVERIFY(shows(app, u"calendarPanelOpen"_s));  // the service's page is a web address
-        snapshotBoth(app, u"calendar-panel"_s);
+        test::snapshotBoth(app, u"calendar-panel"_s);
         click(app, u"calendarPanelDelete"_s);
         QTRY_VERIFY(shows(app, u"calendarDeleteConfirmButton"_s));
         click(app, u"calendarDeleteConfirmButton"_s);
@@ -397,17 +363,6 @@ private Q_SLOTS:
     }
 
 private:
-    void snapshotBoth(App &app, const QString &name)
-    {
-        ThemeManager &theme = app.client->theme();
-        QTRY_VERIFY(!theme.isLoading());
-        for (const QString &themeName : {u"light"_s, u"dark"_s}) {
-            test::await(theme.setThemeAsync(themeName));
-            app.snapshot(name + u'-' + themeName);
-        }
-        test::await(theme.setThemeAsync(u"light"_s));
-    }
-
     test::TestService m_service;
 };
 

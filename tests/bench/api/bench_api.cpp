@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchstats.h"
 #include "api.h"
 #include "awaittask.h"
 #include "fakenetwork.h"
@@ -32,6 +33,10 @@
 
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
+
+using bench::median;
+using bench::percentile;
+using bench::worst;
 
 namespace {
 
@@ -93,12 +98,6 @@ QByteArray mailListAnswer(int count)
 QList<mail::ListEmail> decode(const QByteArray &body)
 {
     return mail::readEmails(successBodyValue(200, "application/json", {}, body), false);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void benchDecode(int runs)

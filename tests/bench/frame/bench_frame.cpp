@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchstats.h"
 #include "api.h"
 #include "router.h"
 #include "sidebar.h"
@@ -32,13 +33,11 @@ Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
+using bench::median;
+using bench::percentile;
+using bench::worst;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+namespace {
 
 // Milliseconds until `ready` holds and the next frame after that was shown.
 double timeUntilShown(QQuickWindow &window, const std::function<bool()> &ready, const QElapsedTimer &clock)

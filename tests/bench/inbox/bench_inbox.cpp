@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchstats.h"
 #include "api.h"
 #include "awaittask.h"
 #include "bridge.h"
@@ -60,6 +61,10 @@ using namespace velko;
 using test::FakeAnswer;
 using test::RecordedRequest;
 
+using bench::median;
+using bench::percentile;
+using bench::worst;
+
 namespace {
 
 long residentKb()
@@ -72,14 +77,6 @@ long residentKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // A mailbox of `size` mails, newest first, in threads of three; pages cut from it.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchstats.h"
 #include "aidraftpanel.h"
 #include "fakenetwork.h"
 #include "inboxcontroller.h"
@@ -34,28 +35,11 @@ Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
 
+using bench::median;
+using bench::percentile;
+using bench::worst;
+
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-double worst(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
 
 bool openFirstMail(test::App &app, bool signIn = true)
 {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchstats.h"
 #include "api.h"
 #include "clientevents.h"
 #include "router.h"
@@ -41,20 +42,11 @@ Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
 
+using bench::median;
+using bench::percentile;
+using bench::worst;
+
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double worst(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
 
 const QStringList kPriorities{u"urgent"_s, u"high"_s, u"medium"_s, u"low"_s, u"normal"_s};
 const QStringList kStatuses{u"pending"_s, u"pending"_s, u"suggested"_s, u"completed"_s};

@@ -55,15 +55,6 @@ Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
 
-// The inbox's mail view needs its engine set up before the application object exists;
-// tests run as root here, and only they may turn its sandbox off.
-static const bool webEngineReady = [] {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
-    return true;
-}();
-
 namespace {
 
 using test::App;
@@ -600,5 +591,5 @@ private:
     test::TestService m_service;
 };
 
-QTEST_MAIN(TestApp)
+VELKO_CLIENT_TEST_MAIN(TestApp)
 #include "tst_app.moc"

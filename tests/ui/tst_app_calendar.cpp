@@ -44,13 +44,6 @@ Q_IMPORT_QML_PLUGIN(Velko_SessionPlugin)
 using namespace velko;
 using namespace Qt::Literals::StringLiterals;
 
-static const bool webEngineReady = [] {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QtWebEngineQuick::initialize();
-    return true;
-}();
-
 namespace {
 
 using test::App;
@@ -366,5 +359,5 @@ private:
     test::TestService m_service;
 };
 
-QTEST_MAIN(TestAppCalendar)
+VELKO_CLIENT_TEST_MAIN(TestAppCalendar)
 #include "tst_app_calendar.moc"

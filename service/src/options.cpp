@@ -49,7 +49,9 @@ std::string usage()
            "  --import-mail DIR         add the folder's .eml files to the demo account's mailbox at start\n"
            "  --draft-token-ms N        pause between streamed pieces of a draft (default 20; 0: at once)\n"
            "  --max-upload-bytes N      largest attachment upload (default 26214400, 25 MiB)\n"
-           "  --tone-profiles-shape S   GET /tone-profiles answers an object (default) or a list\n";
+           "  --tone-profiles-shape S   GET /tone-profiles answers an object (default) or a list\n"
+           "  --job-step-ms N           pause between the phases of a background job (default 700; 0: instant)\n"
+           "  --max-knowledge-upload-bytes N  largest knowledge upload in all (default 104857600, 100 MiB)\n";
 }
 
 ParseResult parseOptions(const std::vector<std::string> &args)
@@ -92,6 +94,8 @@ ParseResult parseOptions(const std::vector<std::string> &args)
         {"--import-mail", [&](const std::string &v) { options.importMailDir = v; return !v.empty(); }},
         {"--draft-token-ms", [&](const std::string &v) { return parseNumber(v, options.draftTokenMs, 0, 10'000); }},
         {"--max-upload-bytes", [&](const std::string &v) { return parseNumber<std::size_t>(v, options.maxUploadBytes, 1024, 1ULL << 31); }},
+        {"--job-step-ms", [&](const std::string &v) { return parseNumber(v, options.jobStepMs, 0, 60'000); }},
+        {"--max-knowledge-upload-bytes", [&](const std::string &v) { return parseNumber<std::size_t>(v, options.maxKnowledgeUploadBytes, 1024, 1ULL << 32); }},
         {"--tone-profiles-shape", [&](const std::string &v) { options.toneProfilesShape = v; return v == "object" || v == "list"; }},
         {"--imap-timeout-ms", [&](const std::string &v) { return parseNumber(v, options.imapTimeoutMs, 100, 120'000); }},
         {"--log-level", [&](const std::string &v) {

@@ -44,6 +44,10 @@ struct Options {
     int draftTokenMs = 20;                       // pause between streamed pieces of a draft; 0: at once
     std::size_t maxUploadBytes = 25 * 1024 * 1024;  // largest file uploaded for a reply or a new mail
     std::string toneProfilesShape = "object";    // GET /tone-profiles answers "object" or "list"
+
+    // Background jobs (knowledge uploads, crawls, research).
+    int jobStepMs = 700;                         // pause between the phases of a job; 0: at once
+    std::size_t maxKnowledgeUploadBytes = 100 * 1024 * 1024;  // one knowledge upload, all files together
 };
 
 struct ParseResult {

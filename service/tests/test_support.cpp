@@ -44,6 +44,7 @@ TestService::TestService(Setup setup)
     m_options.faultInjection = setup.faultInjection;
     m_options.maxBodyBytes = setup.maxBodyBytes;
     m_options.syncStepMs = 0;
+    m_options.jobStepMs = 0;
     if (setup.configure)
         setup.configure(m_options);
     m_database = std::make_unique<Database>(m_options.dbPath);
@@ -201,6 +202,15 @@ Reply TestService::upload(const std::string &path, const std::string &field, con
                           const std::string &content, const std::string &token)
 {
     const httplib::MultipartFormDataItems items = {{field, content, filename, "application/octet-stream"}};
+    return toReply(m_client->Post(path, makeHeaders(token, {}), items));
+}
+
+Reply TestService::uploadFiles(const std::string &path, const std::vector<std::pair<std::string, std::string>> &files,
+                               const std::string &token)
+{
+    httplib::MultipartFormDataItems items;
+    for (const auto &[name, content] : files)
+        items.push_back({"files", content, name, "application/octet-stream"});
     return toReply(m_client->Post(path, makeHeaders(token, {}), items));
 }
 

@@ -85,6 +85,9 @@ public:
     // A multipart/form-data POST with one file in the part `field`.
     Reply upload(const std::string &path, const std::string &field, const std::string &filename,
                  const std::string &content, const std::string &token = {});
+    // A multipart/form-data POST with one "files" part per (name, content).
+    Reply uploadFiles(const std::string &path, const std::vector<std::pair<std::string, std::string>> &files,
+                      const std::string &token = {});
 
     // A new account (its own tenant) signed in.
     Session signup(const std::string &email, const std::string &password = "correct horse battery",

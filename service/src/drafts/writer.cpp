@@ -670,6 +670,11 @@ Draft write(const Mail &original, const Request &request)
                 draft.faqId = matches.front().second->id;
             }
         }
+        if (request.tools.knowledge && !draft.tools.faq && !draft.tools.knowledge && request.knowledgePassage) {
+            w.add(fill(p.knowledge, {{"text", clip(request.knowledgePassage->text, 400)}}));
+            draft.tools.knowledge = true;
+            draft.documentId = request.knowledgePassage->documentId;
+        }
         if (request.tools.calendar && !draft.tools.calendar && asksForMeeting(lowered, words))
             w.meeting(proposesTime(lowered, words));
     }

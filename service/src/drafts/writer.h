@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,12 @@ struct ToolSwitches {
     bool website = true;
 };
 
+// A passage of the user's knowledge documents the mail is about.
+struct Passage {
+    std::string documentId;
+    std::string text;
+};
+
 struct Request {
     std::string action = "reply";
     json context = json::object();
@@ -76,6 +83,8 @@ struct Request {
     std::string bookingLink;
     std::vector<Faq> faqs;
     ToolSwitches tools;
+    // What the automatic reply answers from when no FAQ entry fits.
+    std::optional<Passage> knowledgePassage;
 };
 
 struct Draft {
@@ -84,6 +93,7 @@ struct Draft {
     std::string text;                   // paragraphs separated by one blank line
     ToolFlags tools;
     std::string faqId;  // the FAQ entry answered from, when one was
+    std::string documentId;  // the knowledge document answered from, when one was
 };
 
 Draft write(const Mail &mail, const Request &request);

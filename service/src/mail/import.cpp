@@ -452,13 +452,27 @@ Target targetMailbox(Connection &db, const std::string &accountEmail)
     return target;
 }
 
+void initGmime()
+{
+    static std::once_flag gmimeReady;
+    std::call_once(gmimeReady, [] { g_mime_init(); });
+}
+
 } // namespace
+
+std::optional<NewEmail> parseMailFile(const std::string &bytes, std::int64_t fallbackTime, std::string &reason)
+{
+    initGmime();
+    auto parsed = parseMessage(bytes, fallbackTime, reason);
+    if (!parsed)
+        return std::nullopt;
+    return std::move(parsed->email);
+}
 
 ImportReport importMailFolder(Database &database, const std::string &folder, const std::string &accountEmail,
                               std::int64_t now)
 {
-    static std::once_flag gmimeReady;
-    std::call_once(gmimeReady, [] { g_mime_init(); });
+    initGmime();
 
     std::vector<fs::path> files;
     std::error_code error;

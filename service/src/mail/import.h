@@ -4,7 +4,10 @@
 // (--import-mail), so people can look at their own mail in the client. Imported mail
 // is stored like the demo mailbox's own: the routes cannot tell them apart.
 
+#include "mail/store.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,10 @@ struct ImportReport {
 // ends the run. A mail the mailbox has already (same Message-ID) is left out too, so
 // a restart with the same database adds nothing twice. Throws when the folder cannot
 // be listed or the account has no mailbox.
+// One mail file read the way the import reads it (attachments included); none, with
+// `reason`, when the bytes are not a readable mail.
+std::optional<NewEmail> parseMailFile(const std::string &bytes, std::int64_t fallbackTime, std::string &reason);
+
 ImportReport importMailFolder(Database &database, const std::string &folder, const std::string &accountEmail,
                               std::int64_t now);
 

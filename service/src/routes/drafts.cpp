@@ -7,6 +7,7 @@
 #include "drafts/store.h"
 #include "drafts/styles.h"
 #include "drafts/writer.h"
+#include "knowledge/store.h"
 #include "mail/store.h"
 #include "routes/mail_common.h"
 #include "routes/routes.h"
@@ -89,9 +90,12 @@ std::string userName(Connection &db, Owner me)
 std::vector<drafts::Faq> loadFaqs(Connection &db, Owner me)
 {
     std::vector<drafts::Faq> faqs;
-    auto st = db.query("SELECT id, question, answer_template, answers, keywords FROM faq_templates WHERE user_id = ?"
-                       " AND tenant_id = ? ORDER BY id",
-                       me.userId, me.tenantId);
+    // Enabled entries of the user's own and those colleagues shared with the organization.
+    const auto org = knowledge::organizationOf(db, me.userId);
+    auto st = db.query("SELECT id, question, answer_template, answers, keywords FROM faq_templates WHERE enabled = 1"
+                       " AND ((user_id = ? AND tenant_id = ?) OR (? IS NOT NULL AND organization_id = ?))"
+                       " ORDER BY user_id <> ?, id",
+                       me.userId, me.tenantId, org, org, me.userId);
     while (st.step()) {
         drafts::Faq faq;
         faq.id = idText(st.int64(0));
@@ -174,6 +178,11 @@ Generation prepare(Request &req)
     request.tools.calendar = tools.value("calendar_enabled", true);
     request.tools.knowledge = tools.value("knowledge_enabled", true);
     request.tools.website = tools.value("website_enabled", true);
+    if (request.tools.knowledge) {
+        if (auto passage = knowledge::bestPassage(db, {me.tenantId, me.userId},
+                                                  row.mail.subject + "\n" + mail::snippetOf(row.mail.text, 1500)))
+            request.knowledgePassage = drafts::Passage{idText(passage->documentId), passage->text};
+    }
     g.draft = drafts::write(row.mail, request);
     return g;
 }
@@ -186,6 +195,8 @@ json resultMetadata(const Generation &g, std::int64_t draftId)
     metadata["tone_profile_id"] = g.tone ? json(*g.tone) : json(nullptr);
     if (!g.draft.faqId.empty())
         metadata["faq_template_id"] = g.draft.faqId;
+    if (!g.draft.documentId.empty())
+        metadata["knowledge_document_id"] = g.draft.documentId;
     return metadata;
 }
 
@@ -200,8 +211,17 @@ std::int64_t store(Connection &db, const Generation &g, std::int64_t now)
     fields.metadata = g.draft.tools.toJson();
     if (!g.draft.faqId.empty())
         fields.metadata["faq_template_id"] = g.draft.faqId;
+    if (!g.draft.documentId.empty())
+        fields.metadata["knowledge_document_id"] = g.draft.documentId;
     Transaction tx(db);
     const auto id = drafts::saveWaiting(db, g.owner, g.emailId, fields, now);
+    // What the reply answered from counts as used.
+    const knowledge::Owner owner{g.owner.tenantId, g.owner.userId};
+    if (!g.draft.faqId.empty() && g.draft.faqId.size() <= 18
+        && g.draft.faqId.find_first_not_of("0123456789") == std::string::npos)
+        knowledge::countFaqUse(db, owner, std::stoll(g.draft.faqId), now);
+    if (!g.draft.documentId.empty())
+        knowledge::countDocumentUse(db, owner, std::stoll(g.draft.documentId), now);
     tx.commit();
     return id;
 }

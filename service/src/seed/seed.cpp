@@ -39,6 +39,8 @@ void seedDemo(Database &database, const Options &options, std::int64_t now)
     seedDemoDrafts(context);
     seedDemoTasks(context);
     seedDemoCalendar(context);
+    seedDemoOrganization(context);
+    seedDemoKnowledge(context);
     tx.commit();
     log::info("demo data loaded for tenant " + idText(context.tenantId));
 }

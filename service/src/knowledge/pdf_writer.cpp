@@ -15,10 +15,27 @@ std::string pdfString(const std::string &utf8)
         if (code >= 0x80) {
             if ((code & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
                 code = ((code & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+            } else if ((code & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+                code = ((code & 0x0F) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6)
+                    | (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+                i += 2;
             } else {
                 while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
                     ++i;
                 code = '?';
+            }
+            // WinAnsiEncoding keeps a few typographic marks below 0xA0.
+            switch (code) {
+            case 0x2013: code = 0x96; break;  // en dash
+            case 0x2014: code = 0x97; break;  // em dash
+            case 0x2018: code = 0x91; break;
+            case 0x2019: code = 0x92; break;
+            case 0x201C: code = 0x93; break;
+            case 0x201D: code = 0x94; break;
+            case 0x2022: code = 0x95; break;  // bullet
+            case 0x2026: code = 0x85; break;  // ellipsis
+            case 0x20AC: code = 0x80; break;  // euro
+            default: break;
             }
             if (code > 0xFF)
                 code = '?';

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace velko::knowledge {
 
@@ -182,7 +183,10 @@ std::optional<json> findDocument(Connection &db, Owner owner, std::int64_t id)
     return documentJson(st, owner.userId);
 }
 
-std::string matchExpression(const std::string &query)
+namespace {
+
+// The distinct words of a query with at least three letters, at most 16.
+std::vector<std::string> queryWords(const std::string &query)
 {
     std::vector<std::string> words;
     std::string word;
@@ -203,8 +207,20 @@ std::string matchExpression(const std::string &query)
             flush();
     }
     flush();
+    // Little words match nearly every text and only cost time; kept when they are all there is.
+    std::vector<std::string> telling;
+    for (const auto &w : words)
+        if (!isStopWord(w))
+            telling.push_back(w);
+    return telling.empty() ? words : telling;
+}
+
+} // namespace
+
+std::string matchExpression(const std::string &query)
+{
     std::string expression;
-    for (const auto &w : words) {
+    for (const auto &w : queryWords(query)) {
         if (!expression.empty())
             expression += " OR ";
         expression += '"' + w + '"';  // only letters and digits: no quote to double
@@ -215,54 +231,73 @@ std::string matchExpression(const std::string &query)
 json search(Connection &db, Owner owner, const std::string &query, const std::string &scope, std::size_t limit)
 {
     const std::string expression = matchExpression(query);
+    const std::vector<std::string> words = queryWords(query);
     json out = json::array();
     if (expression.empty())
         return out;
     const auto org = organizationOf(db, owner.userId);
     std::vector<std::pair<double, json>> found;
+    // Each list is ranked first among the best candidates of the whole index, which is
+    // quick; when too few of those are the caller's, among all matches.
+    constexpr std::int64_t kCandidates = 400;
+    const auto candidates = [&](const char *fts, bool all) {
+        return all ? std::string("SELECT rowid, rank FROM ") + fts + " WHERE " + fts + " MATCH ?"
+                   : std::string("SELECT rowid, rank FROM ") + fts + " WHERE " + fts + " MATCH ? ORDER BY rank LIMIT "
+                + std::to_string(kCandidates);
+    };
     if (scope == "all" || scope == "faq") {
-        auto st = db.query(
-            "SELECT f.id, f.question, snippet(faq_templates_fts, 1, '', '', '…', 24), bm25(faq_templates_fts, 4.0, 1.0,"
-            " 2.0) AS rank, f.answer_template FROM faq_templates_fts JOIN faq_templates f ON f.id = faq_templates_fts.rowid"
-            " WHERE faq_templates_fts MATCH ? AND f.enabled = 1 AND ((f.user_id = ? AND f.tenant_id = ?)"
-            " OR (? IS NOT NULL AND f.organization_id = ?)) ORDER BY rank LIMIT ?",
-            expression, owner.userId, owner.tenantId, org, org, std::int64_t(limit));
-        while (st.step()) {
-            std::string snippet = st.text(2);
-            if (snippet.empty())
-                snippet = st.text(4).substr(0, 200);
-            const std::string id = idText(st.int64(0));
-            found.push_back({st.real(3),
-                             {{"id", "faq-" + id},
-                              {"type", "faq"},
-                              {"title", st.text(1)},
-                              {"snippet", snippet},
-                              {"sourceName", st.text(1)},
-                              {"sourceId", id},
-                              {"metadata", {{"faq_template_id", id}}}}});
+        std::vector<std::pair<double, json>> faqs;
+        for (const bool all : {false, true}) {
+            faqs.clear();
+            auto st = db.query("SELECT f.id, f.question, m.rank, f.answer_template FROM ("
+                                   + candidates("faq_templates_fts", all)
+                                   + ") m JOIN faq_templates f ON f.id = m.rowid WHERE f.enabled = 1"
+                                     " AND ((f.user_id = ? AND f.tenant_id = ?) OR (? IS NOT NULL AND f.organization_id = ?))"
+                                     " ORDER BY m.rank LIMIT ?",
+                               expression, owner.userId, owner.tenantId, org, org, std::int64_t(limit));
+            while (st.step()) {
+                const std::string id = idText(st.int64(0));
+                faqs.push_back({st.real(2),
+                                {{"id", "faq-" + id},
+                                 {"type", "faq"},
+                                 {"title", st.text(1)},
+                                 {"snippet", snippetAround(st.text(3), words)},
+                                 {"sourceName", st.text(1)},
+                                 {"sourceId", id},
+                                 {"metadata", {{"faq_template_id", id}}}}});
+            }
+            if (faqs.size() >= limit)
+                break;
         }
+        std::move(faqs.begin(), faqs.end(), std::back_inserter(found));
     }
     if (scope == "all" || scope == "documents" || scope == "knowledge") {
-        auto st = db.query(
-            "SELECT c.id, c.chunk_index, d.id, d.filename, snippet(knowledge_chunks_fts, 0, '', '', '…', 24),"
-            " bm25(knowledge_chunks_fts) AS rank FROM knowledge_chunks_fts"
-            " JOIN knowledge_chunks c ON c.id = knowledge_chunks_fts.rowid"
-            " JOIN knowledge_documents d ON d.id = c.document_id"
-            " WHERE knowledge_chunks_fts MATCH ? AND d.enabled = 1 AND d.processing_status = 'completed'"
-            " AND ((d.user_id = ? AND d.tenant_id = ?) OR (? IS NOT NULL AND d.organization_id = ?))"
-            " ORDER BY rank LIMIT ?",
-            expression, owner.userId, owner.tenantId, org, org, std::int64_t(limit));
-        while (st.step()) {
-            const std::string documentId = idText(st.int64(2));
-            found.push_back({st.real(5),
-                             {{"id", "chunk-" + idText(st.int64(0))},
-                              {"type", "document"},
-                              {"title", st.text(3)},
-                              {"snippet", st.text(4)},
-                              {"sourceName", st.text(3)},
-                              {"sourceId", documentId},
-                              {"metadata", {{"document_id", documentId}, {"chunk_index", st.int64(1)}}}}});
+        std::vector<std::pair<double, json>> chunks;
+        for (const bool all : {false, true}) {
+            chunks.clear();
+            auto st = db.query("SELECT c.id, c.chunk_index, d.id, d.filename, c.text, m.rank FROM ("
+                                   + candidates("knowledge_chunks_fts", all)
+                                   + ") m JOIN knowledge_chunks c ON c.id = m.rowid"
+                                     " JOIN knowledge_documents d ON d.id = c.document_id"
+                                     " WHERE d.enabled = 1 AND d.processing_status = 'completed'"
+                                     " AND ((d.user_id = ? AND d.tenant_id = ?) OR (? IS NOT NULL AND d.organization_id = ?))"
+                                     " ORDER BY m.rank LIMIT ?",
+                               expression, owner.userId, owner.tenantId, org, org, std::int64_t(limit));
+            while (st.step()) {
+                const std::string documentId = idText(st.int64(2));
+                chunks.push_back({st.real(5),
+                                  {{"id", "chunk-" + idText(st.int64(0))},
+                                   {"type", "document"},
+                                   {"title", st.text(3)},
+                                   {"snippet", snippetAround(st.text(4), words)},
+                                   {"sourceName", st.text(3)},
+                                   {"sourceId", documentId},
+                                   {"metadata", {{"document_id", documentId}, {"chunk_index", st.int64(1)}}}}});
+            }
+            if (chunks.size() >= limit)
+                break;
         }
+        std::move(chunks.begin(), chunks.end(), std::back_inserter(found));
     }
     // bm25 is lower for better matches; both lists are on comparable scales.
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

@@ -129,7 +129,16 @@ std::vector<std::string> sentencesOf(std::string_view text)
         current.push_back(c == '\n' ? ' ' : c);
         const bool end = (c == '.' || c == '!' || c == '?') && (i + 1 == text.size() || text[i + 1] == ' '
                                                                || text[i + 1] == '\n');
-        const bool paragraphEnd = c == '\n' && i + 1 < text.size() && text[i + 1] == '\n';
+        // A line break ends a sentence at a blank line, after a colon, or before a line
+        // that starts like a new item (capital letter, digit, bullet); a hard-wrapped
+        // sentence goes on.
+        bool paragraphEnd = false;
+        if (c == '\n' && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            const char before = i > 0 ? text[i - 1] : '\n';
+            paragraphEnd = next == '\n' || before == ':' || std::isupper(next) || std::isdigit(next) || next == '#'
+                || next == '-' || next == '*' || next == 0xC3 /* Æ Ø Å and other Latin-1 capitals */;
+        }
         if (end || paragraphEnd) {
             auto s = trim(current);
             if (!s.empty())
@@ -392,13 +401,65 @@ std::string summarise(std::string_view text, std::size_t maxLength)
     for (auto index : chosen) {
         if (!out.empty())
             out += ' ';
-        out += sentences[index];
+        out += stripHeading(sentences[index]);
     }
     if (out.size() > maxLength + 100) {
         auto cut = out.rfind(' ', maxLength);
-        out = out.substr(0, cut == std::string::npos ? maxLength : cut) + " …";
+        if (cut == std::string::npos) {
+            cut = maxLength;
+            while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+                --cut;
+        }
+        out = out.substr(0, cut) + " …";
     }
     return out;
+}
+
+std::string snippetAround(std::string_view text, const std::vector<std::string> &words, std::size_t length)
+{
+    const std::string folded = foldCase(text);
+    std::size_t hit = std::string::npos;
+    for (const auto &word : words) {
+        const auto at = folded.find(foldCase(word));
+        if (at != std::string::npos && at < hit)
+            hit = at;
+    }
+    if (hit == std::string::npos)
+        hit = 0;
+    // Start a little before the hit, at a word border, never inside a letter.
+    std::size_t start = hit > length / 3 ? hit - length / 3 : 0;
+    if (start > 0) {
+        const auto space = text.find_first_of(" \n", start);
+        start = space == std::string_view::npos || space > hit ? start : space + 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+    }
+    std::size_t end = std::min(text.size(), start + length);
+    if (end < text.size()) {
+        const auto space = text.rfind(' ', end);
+        if (space != std::string_view::npos && space > hit)
+            end = space;
+        while (end > start && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    std::string out;
+    bool space = false;
+    for (char c : text.substr(start, end - start)) {
+        if (c == '\n' || c == '\t' || c == ' ') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty())
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return (start > 0 ? "…" : "") + out + (end < text.size() ? "…" : "");
+}
+
+bool isStopWord(std::string_view word)
+{
+    return stopWords().count(foldCase(word)) > 0;
 }
 
 } // namespace velko::knowledge

@@ -38,6 +38,14 @@ std::string summarise(std::string_view text, std::size_t maxLength = 400);
 // Lower-case content words of a text (no stop words), most telling first.
 std::vector<std::string> keywordsOf(std::string_view text, std::size_t limit = 5);
 
+// About `length` characters of the text around the first of the words it holds (case
+// aside), on word borders, with "…" where it was cut; the start when none is there.
+std::string snippetAround(std::string_view text, const std::vector<std::string> &words, std::size_t length = 220);
+
+// True for the little words of Danish and English ("hvad", "the") that say nothing
+// about a subject; case aside.
+bool isStopWord(std::string_view word);
+
 // Collapses runs of spaces and tabs, trims lines, keeps at most one blank line.
 std::string tidy(std::string_view text);
 

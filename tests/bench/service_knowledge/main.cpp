@@ -130,6 +130,9 @@ int main(int argc, char **argv)
 
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    // A POST goes out as headers and body in two writes; without this the second
+    // waits for the service's delayed acknowledgement (40 ms), which is not the search.
+    client.set_tcp_nodelay(true);
     const auto login = client.Post("/api/auth/login",
                                    json({{"email", options.demoEmail}, {"password", options.demoPassword}}).dump(),
                                    "application/json");

@@ -74,6 +74,8 @@ END;
 
 CREATE VIRTUAL TABLE faq_templates_fts USING fts5(question, answer_template, keywords, content = 'faq_templates',
                                                   content_rowid = 'id', tokenize = 'trigram');
+-- A word in the question counts most, then in the keywords, then in the answer.
+INSERT INTO faq_templates_fts(faq_templates_fts, rank) VALUES ('rank', 'bm25(4.0, 1.0, 2.0)');
 INSERT INTO faq_templates_fts(rowid, question, answer_template, keywords)
     SELECT id, question, answer_template, keywords FROM faq_templates;
 CREATE TRIGGER faq_templates_ai AFTER INSERT ON faq_templates BEGIN

@@ -32,7 +32,7 @@ void seedDemoMail(SeedContext &context);  // the connected mailbox, its mail and
 void seedDemoDrafts(SeedContext &context);  // the trained writing style and the FAQ entries
 void seedDemoTasks(SeedContext &context);  // tasks from the demo mail, deals and their activities
 void seedDemoCalendar(SeedContext &context);  // events around now, a second calendar, booking links and bookings
-void seedDemoOrganization(SeedContext &context);  // the organization with a colleague's account
+void seedDemoOrganization(SeedContext &context);  // a colleague in the firm's organization (made unless there)
 void seedDemoKnowledge(SeedContext &context);  // FAQ entries, documents, shared entries, answered mails
 
 // A compiled-in seed file (seed/<name>.json) as JSON.

@@ -12,22 +12,24 @@ ALTER TABLE faq_templates ADD COLUMN updated_at INTEGER;
 ALTER TABLE faq_templates ADD COLUMN source TEXT NOT NULL DEFAULT 'manual';
 CREATE INDEX faq_templates_org ON faq_templates(organization_id) WHERE organization_id IS NOT NULL;
 
--- Organizations group tenants; each member account has a role.
-CREATE TABLE organizations (
+-- Organizations group tenants; each member account has a role (owner, admin,
+-- member). The deals area makes the same tables: whichever comes first makes them.
+CREATE TABLE IF NOT EXISTS organizations (
     id         INTEGER PRIMARY KEY,
     name       TEXT NOT NULL,
     settings   TEXT NOT NULL DEFAULT '{}',
     created_at INTEGER NOT NULL
 );
-CREATE TABLE organization_members (
+CREATE TABLE IF NOT EXISTS organization_members (
     organization_id INTEGER NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
     tenant_id       INTEGER NOT NULL REFERENCES tenants(id) ON DELETE CASCADE,
     user_id         INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
-    role            TEXT NOT NULL DEFAULT 'member',   -- owner, admin, member
+    role            TEXT NOT NULL DEFAULT 'member',
     joined_at       INTEGER NOT NULL,
-    PRIMARY KEY (organization_id, user_id),
-    UNIQUE (user_id)
+    PRIMARY KEY (organization_id, user_id)
 );
+-- An account belongs to one organization at most.
+CREATE UNIQUE INDEX IF NOT EXISTS organization_members_user ON organization_members(user_id);
 
 -- An uploaded (or mailbox-made) document. processing_status: pending, processing,
 -- completed, failed. `content` is the extracted text; `chunks` make it searchable.

@@ -20,7 +20,9 @@ Dialog {
     title: tr("form.title")
     closeText: tr("form.cancel")
     size: "medium"
-    onOpened: titleField.forceActiveFocus()
+    // The open transition can end after another popup (the refusal alert) took the keys;
+    // the title field takes them only while the dialog still has them.
+    onOpened: if (dialog.activeFocus) titleField.forceActiveFocus()
 
     ColumnLayout {
         width: parent.width

@@ -159,6 +159,9 @@ json dealJson(const Statement &st)
 }
 
 const std::string kDealColumns = std::string("SELECT ") + deals::kColumns + deals::kFrom;
+// Open deals first, the one that changed last on top.
+constexpr const char *kDealOrder =
+    " ORDER BY d.archived_at IS NOT NULL, COALESCE(d.updated_at, d.created_at) DESC, d.id DESC";
 
 // The deal made from this mail or from another mail of its conversation, or one
 // the mail was linked to (a stage suggestion's mail, a merged deal's mail).
@@ -170,7 +173,7 @@ Response dealByIncomingEmail(Request &req)
                                  + " WHERE d.user_id = ? AND d.tenant_id = ? AND (d.email_id IN (SELECT e.id FROM emails e"
                                    " WHERE e.id = ? OR e.thread_id = (SELECT thread_id FROM emails WHERE id = ?))"
                                    " OR d.id IN (SELECT deal_id FROM deal_emails WHERE email_id = ?))"
-                                   " ORDER BY d.archived_at IS NOT NULL, d.id DESC LIMIT 1",
+                                 + kDealOrder + " LIMIT 1",
                              me.userId, me.tenantId, id, id, id);
     return Response::json({{"deal", st.step() ? dealJson(st) : json(nullptr)}});
 }
@@ -180,7 +183,7 @@ Response dealByEmail(Request &req)
     const Owner me = ownerOf(req);
     auto st = req.db().query(kDealColumns
                                  + " WHERE d.user_id = ? AND d.tenant_id = ? AND d.customer_email = ? COLLATE NOCASE"
-                                   " ORDER BY d.archived_at IS NOT NULL, d.id DESC LIMIT 1",
+                                 + kDealOrder + " LIMIT 1",
                              me.userId, me.tenantId, lower(req.param(0)));
     return Response::json({{"deal", st.step() ? dealJson(st) : json(nullptr)}});
 }
@@ -231,7 +234,7 @@ Response customer(Request &req)
     {
         auto st = db.query(kDealColumns
                                + " WHERE d.user_id = ? AND d.tenant_id = ? AND d.customer_email = ? COLLATE NOCASE"
-                                 " ORDER BY d.id DESC",
+                               + kDealOrder,
                            me.userId, me.tenantId, address);
         while (st.step())
             deals.push_back(dealJson(st));

@@ -66,9 +66,13 @@ void applyDetails(SeedContext &c, std::int64_t dealId, const json &item, std::op
               item.value("shared", false) ? organizationId : std::nullopt, daysAgo(item, "updated", c.now), dealId);
 }
 
+// The customer's newest mail that no deal was made from yet; a mail makes one deal.
 std::optional<std::int64_t> newestMailFrom(SeedContext &c, const std::string &address)
 {
-    auto st = c.db.query("SELECT id FROM emails WHERE user_id = ? AND from_email = ? ORDER BY received_at DESC LIMIT 1",
+    auto st = c.db.query("SELECT e.id FROM emails e WHERE e.user_id = ? AND e.from_email = ?"
+                         " AND NOT EXISTS (SELECT 1 FROM deals d WHERE d.email_id = e.id)"
+                         " AND NOT EXISTS (SELECT 1 FROM deal_emails l WHERE l.email_id = e.id)"
+                         " ORDER BY e.received_at DESC LIMIT 1",
                          c.userId, address);
     return st.step() ? std::optional<std::int64_t>(st.int64(0)) : std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "mail/store.h"
 
+#include "deals/store.h"
 #include "tasks/store.h"
 
 #include <algorithm>
@@ -143,6 +144,8 @@ std::optional<std::int64_t> insert(Connection &db, Owner owner, const NewEmail &
     }
     if (!found.empty() && tasks::extractionEnabled(db, owner))
         tasks::addExtracted(db, owner, id, found, now);
+    if (email.direction == "incoming")
+        deals::suggestFromMail(db, owner, id, email.fromEmail, email.subject, text, now);
     return id;
 }
 

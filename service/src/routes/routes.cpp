@@ -21,6 +21,8 @@ void registerAllRoutes(Server &server)
     registerBookingRoutes(server);
     registerTaskRoutes(server);
     registerActivityRoutes(server);
+    registerDealRoutes(server);
+    registerOrganizationRoutes(server);
     registerAdminRoutes(server);
 }
 

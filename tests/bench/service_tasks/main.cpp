@@ -1,8 +1,10 @@
 // Starts velko-service in this process with the demo account and N generated tasks
 // (--seed-size), signs in, and times GET /api/tasks over loopback as the tasks screen
 // asks for it (the whole list, with and without the archive) and with the filters
-// the catalogue knows. Prints median, p90 and worst per request kind, and the row
-// count and answer size. Target: the whole list of 5 000 rows within 50 ms.
+// the catalogue knows, and GET /api/deals as the deals board asks for it (one deal per
+// five tasks: 1 000 by default). Prints median, p90 and worst per request kind, and the
+// row count and answer size. Targets: the whole list of 5 000 rows within 50 ms, and
+// the 1 000 deals within 50 ms.
 
 #include "benchservice.h"
 #include "benchstats.h"
@@ -56,10 +58,13 @@ int main(int argc, char **argv)
         {"one category", "/api/tasks?category=payment"},
         {"one tag", "/api/tasks?tag=vigtigt"},
         {"activities (the screen)", "/api/activities/upcoming?include_overdue=true&include_archived=false"},
+        {"deals (the board)", "/api/deals"},
+        {"deals, gzip", "/api/deals"},
+        {"deal suggestions", "/api/deals/suggestions/pending?limit=50"},
     };
     int failures = 0;
-    double screenMedian = 0;
-    std::size_t screenRows = 0;
+    double screenMedian = 0, dealsMedian = 0;
+    std::size_t screenRows = 0, dealsRows = 0;
     for (const auto &[name, path] : kinds) {
         std::vector<double> ms;
         std::size_t rows = 0, bytes = 0;
@@ -87,9 +92,15 @@ int main(int argc, char **argv)
             screenMedian = velko::bench::median(ms);
             screenRows = rows;
         }
+        if (std::string(name) == "deals (the board)") {
+            dealsMedian = velko::bench::median(ms);
+            dealsRows = rows;
+        }
     }
     std::printf("failures: %d\n", failures);
     std::printf("target:   GET /tasks with %zu rows within 50 ms: %s (median %.2f ms)\n", screenRows,
                 screenMedian <= 50.0 ? "met" : "NOT met", screenMedian);
+    std::printf("target:   GET /deals with %zu rows within 50 ms: %s (median %.2f ms)\n", dealsRows,
+                dealsMedian <= 50.0 ? "met" : "NOT met", dealsMedian);
     return failures == 0 ? 0 : 1;
 }

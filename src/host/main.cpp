@@ -154,16 +154,23 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    // Without a GPU, OpenGL runs on Mesa's software rasteriser, which costs ~85 MB and is
-    // slower for a flat 2D interface than Qt Quick's own software renderer.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")
-        && QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-
     // The mail view's engine must be set up before the application object; its views are
     // made only when an HTML mail is shown.
     const bool unsandboxed = velko::prepareWebEngineSandbox();
     QtWebEngineQuick::initialize();
+
+    // Without a GPU, OpenGL runs on Mesa's software rasteriser, which costs ~85 MB and is
+    // slower for a flat 2D interface than Qt Quick's own software renderer. Chosen after the
+    // engine's set-up, which asks for OpenGL itself. The engine also makes an OpenGL context
+    // to share with the scene as the application starts; drawn in software, nothing would
+    // use it, and on X11 it alone loads Mesa (about 55 MB and a tenth of a second): X11 is
+    // told to offer no OpenGL, so that context is never made.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")
+        && QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty()) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(velko::identity::productName));
     QApplication::setApplicationVersion(QString::fromUtf8(velko::identity::version));

@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -200,6 +202,41 @@ private Q_SLOTS:
     }
 
     // A new account: different passwords send nothing; then the account is made and used.
+    // A screen that cannot be built shows the frame's error view with a retry, and the retry
+    // builds it anew (here the inbox's file is swapped for a broken one until the retry).
+    void brokenScreenOffersRetry()
+    {
+        struct Swap : QQmlAbstractUrlInterceptor
+        {
+            QUrl broken;
+            bool active = true;
+            QUrl intercept(const QUrl &url, DataType) override
+            {
+                return active && url.path().endsWith(u"/Velko/Email/InboxScreen.qml"_s) ? broken : url;
+            }
+        } swap;
+        QTemporaryDir folder;
+        QFile file(folder.filePath(u"InboxScreen.qml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { width: undefinedThing.width; notAProperty: 1 }\n");
+        file.close();
+        swap.broken = QUrl::fromLocalFile(file.fileName());
+
+        App app(m_service.apiBase());
+        app.view.engine()->addUrlInterceptor(&swap);
+        QTRY_VERIFY(app.loaderActive(u"signInLoader"_s));
+        QVERIFY(app.signInAsDemo());
+        app.client->router().navigate(u"/inbox"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(app, u"screenError"_s), 5000);
+        QVERIFY(!app.gate->warnings().isEmpty());  // the failure is logged
+        swap.active = false;
+        QTRY_VERIFY_WITH_TIMEOUT(app.splashGone(), 5000);
+        click(app, u"renderErrorRetry"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!shows(app, u"screenError"_s), 5000);
+        QTRY_VERIFY(shows(app, u"inboxScreen"_s));
+        app.view.engine()->removeUrlInterceptor(&swap);
+    }
+
     void createAccount()
     {
         App app(m_service.apiBase());

@@ -17,11 +17,15 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <numeric>
 #include <unistd.h>
 
 #include "api.h"
 #include "awaittask.h"
 #include "bookinglinkform.h"
+#include <numeric>
+
+#include "bookingactivity.h"
 #include "bookingscontroller.h"
 #include "calendarcontroller.h"
 #include "calendarform.h"
@@ -202,6 +206,33 @@ private Q_SLOTS:
         for (const QJsonObject &e : serviceEvents(app, calendar::rangeFor(calendar::View::Day, day)))
             inCalendar = inCalendar || e[u"title"_s].toString() == u"Besigtigelse: Signe Gæst"_s;
         QVERIFY(inCalendar);
+
+        // Booking Activity: every link with its count, the two orders, and a row (by keyboard)
+        // opening Bookings at that link.
+        BookingActivityController &activity = app.client->bookingActivity();
+        app.client->router().navigate(u"/booking-activity"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(app, u"bookingActivityPage"_s), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!activity.loading() && activity.rows().size() == 3, 5000);
+        QCOMPARE(activity.linkCount(), 3);
+        const auto counts = [&] {
+            QList<int> out;
+            for (const QVariant &row : activity.rows())
+                out.append(row.toMap().value(u"bookings"_s).toInt());
+            return out;
+        };
+        const QList<int> most = counts();
+        QVERIFY(std::is_sorted(most.begin(), most.end(), std::greater<>()));
+        QCOMPARE(activity.bookingCount(), std::accumulate(most.begin(), most.end(), 0));
+        QCOMPARE(activity.rows().first().toMap().value(u"id"_s).toString(), first);  // the booked link leads
+        click(app, u"bookingActivitySort-recent"_s);
+        QTRY_COMPARE(activity.sort(), u"recent"_s);
+        test::snapshotBoth(app, u"booking-activity"_s);
+        QQuickItem *row = item(app, u"bookingActivityRow-"_s + first);
+        QVERIFY(row);
+        row->forceActiveFocus();
+        QTest::keyClick(&app.view, Qt::Key_Return);
+        QTRY_COMPARE(app.client->router().path(), u"/bookings?link="_s + first);
+        QTRY_COMPARE(bookings.highlightedId(), first);
         VELKO_VERIFY_NO_QML_WARNINGS(*app.gate);
     }
 

@@ -22,6 +22,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <csignal>
 #include <unistd.h>
 
 #include "api.h"
@@ -564,6 +565,30 @@ private Q_SLOTS:
         QQuickItem *view = h.item("mailFrameView");
         QTRY_VERIFY2(view->property("contentsSize").toSizeF().height() >= minHeight,
                      qPrintable(QString::number(view->property("contentsSize").toSizeF().height())));
+        VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
+    }
+
+    // The engine's process ending (a crash, the system killing it) leaves the mail to the
+    // text view; the next HTML mail gets a new process.
+    void endedEngineLeavesTheText()
+    {
+        Harness h;
+        QTRY_VERIFY_WITH_TIMEOUT(h.inbox->rows()->rowCount() > 0, 10000);
+        h.mailbox.details.insert("h1", QJsonObject{{"id", "h1"}, {"body_html", "<p>Hej Mikkel</p><p>Tilbuddet på tagrender er vedlagt.</p>"}});
+        QVERIFY(h.open("h1", "html"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.frameLoaded(), 30000);
+        QQuickItem *view = h.item("mailFrameView");
+        QTRY_VERIFY(view->property("renderProcessPid").toLongLong() > 0);
+        QCOMPARE(::kill(pid_t(view->property("renderProcessPid").toLongLong()), SIGKILL), 0);
+        QQuickItem *text = h.item("paneBodyText");
+        QTRY_VERIFY_WITH_TIMEOUT(text->isVisible(), 10000);
+        QVERIFY(text->property("text").toString().contains("Tilbuddet på tagrender er vedlagt."));
+        QVERIFY(!h.item("paneFrameLoader")->isVisible());
+
+        QVERIFY(h.open("p1", "text"));
+        QVERIFY(h.open("h1", "html"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.frameLoaded(), 30000);
+        QVERIFY(!text->isVisible());
         VELKO_VERIFY_NO_QML_WARNINGS(*h.gate);
     }
 

@@ -1,5 +1,6 @@
 #include "mail/store.h"
 
+#include "deals/store.h"
 #include "tasks/store.h"
 
 #include <algorithm>
@@ -143,6 +144,8 @@ std::optional<std::int64_t> insert(Connection &db, Owner owner, const NewEmail &
     }
     if (!found.empty() && tasks::extractionEnabled(db, owner))
         tasks::addExtracted(db, owner, id, found, now);
+    if (email.direction == "incoming")
+        deals::suggestFromMail(db, owner, id, email.fromEmail, email.subject, text, now);
     return id;
 }
 
@@ -340,13 +343,15 @@ json detail(Connection &db, const Statement &row)
     const std::int64_t id = row.int64(0);
     auto st = db.query("SELECT body_html, body_text, provider_message_id, in_reply_to FROM emails WHERE id = ?", id);
     st.step();
-    const std::string html = st.text(0);
-    const std::string text = st.text(1);
-    item["body_html"] = html;
-    item["body_text"] = text;
-    // `body` is read only when both others are blank; a copy of the markup would double
-    // the answer of a mail of many megabytes.
+    // Clients show the markup when there is any; beside a large one the text form would only
+    // double an answer of many megabytes. `body` is read only when both others are blank.
+    // Each copy of a large body costs its size in fresh pages: the strings are moved.
+    constexpr std::size_t LargeMarkup = 1024 * 1024;
+    std::string html = st.text(0);
+    std::string text = html.size() > LargeMarkup ? std::string() : st.text(1);
     item["body"] = html.empty() ? text : std::string();
+    item["body_text"] = std::move(text);
+    item["body_html"] = std::move(html);
     item["message_id"] = st.text(2);
     item["in_reply_to"] = textOrNull(st.optText(3));
     item["meeting_location"] = textOrNull(row.optText(29));

@@ -2,6 +2,7 @@
 // listed on their own (upcoming, today) and per deal. Every statement names the
 // caller's user and tenant, so another account's activity or deal reads as missing.
 
+#include "db/rowupdate.h"
 #include "routes/routes.h"
 #include "server.h"
 #include "tasks/store.h"
@@ -202,23 +203,23 @@ Response updateActivity(Request &req)
     const auto id = req.idParam(0);
     Transaction tx(db);
     const json before = requireActivity(db, me, id, now);
+    RowUpdate update("deal_activities");
     if (body.contains("status")) {
         const auto status = statusField(body);
         if (status != before["status"])
-            db.exec("UPDATE deal_activities SET status = ?, completed_at = ? WHERE id = ? AND user_id = ?", status,
-                    status == "completed" ? std::optional<std::int64_t>(now) : std::nullopt, id, me.userId);
+            update.set("status", status)
+                .set("completed_at", status == "completed" ? std::optional<std::int64_t>(now) : std::nullopt);
     }
     if (body.contains("title"))
-        db.exec("UPDATE deal_activities SET title = ? WHERE id = ? AND user_id = ?", titleField(body), id, me.userId);
+        update.set("title", titleField(body));
     if (body.contains("description"))
-        db.exec("UPDATE deal_activities SET description = ? WHERE id = ? AND user_id = ?",
-                optionalString(body, "description", 20000).value_or(""), id, me.userId);
+        update.set("description", optionalString(body, "description", 20000).value_or(""));
     if (body.contains("activity_type"))
-        db.exec("UPDATE deal_activities SET activity_type = ? WHERE id = ? AND user_id = ?", typeField(body), id,
-                me.userId);
+        update.set("activity_type", typeField(body));
     if (body.contains("due_date"))
-        db.exec("UPDATE deal_activities SET due_date = ? WHERE id = ? AND user_id = ?", dueField(body), id, me.userId);
-    db.exec("UPDATE deal_activities SET updated_at = ? WHERE id = ? AND user_id = ?", now, id, me.userId);
+        update.set("due_date", dueField(body));
+    update.set("updated_at", now);
+    update.run(db, "id = ? AND user_id = ?", id, me.userId);
     const json after = requireActivity(db, me, id, now);
     tx.commit();
     return Response::json({{"success", true}, {"activity", after}});

@@ -3,6 +3,7 @@
 // (forwarding from the reading pane).
 
 #include "auth/accounts.h"
+#include "deals/store.h"
 #include "drafts/store.h"
 #include "mail/store.h"
 #include "routes/mail_common.h"
@@ -349,12 +350,17 @@ Response acceptDeal(Request &req)
     const auto s = pending(db, me, req.idParam(0), "deal");
     // SQLite stores a NaN as NULL: a deal without a value has none, not 0 kr.
     const double value = s.data.value("value", std::nan(""));
-    db.exec("INSERT INTO deals (tenant_id, user_id, email_id, title, value, currency, stage, customer_name,"
-            " customer_email, created_at) SELECT ?, ?, e.id, ?, ?, ?, ?, ?, e.from_email, ? FROM emails e"
-            " WHERE e.id = ?",
-            me.tenantId, me.userId, s.data.value("title", "Deal"), value, s.data.value("currency", "DKK"),
-            s.data.value("stage", "lead"), s.data.value("customer_name", ""), now, s.emailId);
+    // The mail's reading may name an older English stage; the pipeline knows seven ids.
+    const std::string stage = deals::stageFrom(s.data.value("stage", "kontakt"));
+    db.exec("INSERT INTO deals (tenant_id, user_id, email_id, title, value, currency, stage, probability, customer_id,"
+            " customer_name, customer_email, created_at, updated_at) SELECT ?, ?, e.id, ?, ?, ?, ?, ?,"
+            " (SELECT c.id FROM contacts c WHERE c.user_id = e.user_id AND c.email = lower(e.from_email)), ?,"
+            " e.from_email, ?, ? FROM emails e WHERE e.id = ?",
+            me.tenantId, me.userId, s.data.value("title", "Deal"), value, s.data.value("currency", "DKK"), stage,
+            deals::defaultProbability(stage), s.data.value("customer_name", ""), now, now, s.emailId);
     const auto dealId = db.lastInsertId();
+    db.exec("INSERT OR IGNORE INTO deal_emails (deal_id, email_id, tenant_id, user_id, linked_at) VALUES (?, ?, ?, ?, ?)",
+            dealId, s.emailId, me.tenantId, me.userId, now);
     resolve(db, s.id, "accepted", now);
     tx.commit();
     return Response::json({{"success", true}, {"deal_id", idText(dealId)}});

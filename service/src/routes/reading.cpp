@@ -3,6 +3,7 @@
 // match it, the deal it belongs to, the customer record of its sender; and the counters
 // of the tray. All of it is read from the caller's own data.
 
+#include "deals/store.h"
 #include "mail/store.h"
 #include "routes/routes.h"
 #include "server.h"
@@ -148,40 +149,41 @@ int winScore(const std::string &stage)
     return 32;
 }
 
+// The full deal record; an unanalysed deal gets the figure its stage suggests.
 json dealJson(const Statement &st)
 {
-    return {{"id", idText(st.int64(0))},
-            {"title", st.text(1)},
-            {"value", st.isNull(2) ? json(nullptr) : json(st.real(2))},
-            {"currency", st.text(3)},
-            {"stage", st.text(4)},
-            {"customer_name", st.isNull(5) ? json(nullptr) : json(st.text(5))},
-            {"customer_email", st.isNull(6) ? json(nullptr) : json(st.text(6))},
-            {"win_score", winScore(st.text(4))}};
+    json deal = deals::dealJson(st);
+    if (deal["win_score"].is_null())
+        deal["win_score"] = winScore(deal["stage"].get<std::string>());
+    return deal;
 }
 
-constexpr const char *kDealColumns = "SELECT d.id, d.title, d.value, d.currency, d.stage, d.customer_name,"
-                                     " d.customer_email FROM deals d";
+const std::string kDealColumns = std::string("SELECT ") + deals::kColumns + deals::kFrom;
+// Open deals first, the one that changed last on top.
+constexpr const char *kDealOrder =
+    " ORDER BY d.archived_at IS NOT NULL, COALESCE(d.updated_at, d.created_at) DESC, d.id DESC";
 
-// The deal made from this mail or from another mail of its conversation.
+// The deal made from this mail or from another mail of its conversation, or one
+// the mail was linked to (a stage suggestion's mail, a merged deal's mail).
 Response dealByIncomingEmail(Request &req)
 {
     const Owner me = ownerOf(req);
     const auto id = mail::requireOwned(req.db(), me, req.idParam(0));
-    auto st = req.db().query(std::string(kDealColumns)
-                                 + " JOIN emails e ON e.id = d.email_id WHERE d.user_id = ? AND d.tenant_id = ?"
-                                   " AND (e.id = ? OR e.thread_id = (SELECT thread_id FROM emails WHERE id = ?))"
-                                   " ORDER BY d.id DESC LIMIT 1",
-                             me.userId, me.tenantId, id, id);
+    auto st = req.db().query(kDealColumns
+                                 + " WHERE d.user_id = ? AND d.tenant_id = ? AND (d.email_id IN (SELECT e.id FROM emails e"
+                                   " WHERE e.id = ? OR e.thread_id = (SELECT thread_id FROM emails WHERE id = ?))"
+                                   " OR d.id IN (SELECT deal_id FROM deal_emails WHERE email_id = ?))"
+                                 + kDealOrder + " LIMIT 1",
+                             me.userId, me.tenantId, id, id, id);
     return Response::json({{"deal", st.step() ? dealJson(st) : json(nullptr)}});
 }
 
 Response dealByEmail(Request &req)
 {
     const Owner me = ownerOf(req);
-    auto st = req.db().query(std::string(kDealColumns)
+    auto st = req.db().query(kDealColumns
                                  + " WHERE d.user_id = ? AND d.tenant_id = ? AND d.customer_email = ? COLLATE NOCASE"
-                                   " ORDER BY d.id DESC LIMIT 1",
+                                 + kDealOrder + " LIMIT 1",
                              me.userId, me.tenantId, lower(req.param(0)));
     return Response::json({{"deal", st.step() ? dealJson(st) : json(nullptr)}});
 }
@@ -230,9 +232,9 @@ Response customer(Request &req)
     }
     json deals = json::array();
     {
-        auto st = db.query(std::string(kDealColumns)
+        auto st = db.query(kDealColumns
                                + " WHERE d.user_id = ? AND d.tenant_id = ? AND d.customer_email = ? COLLATE NOCASE"
-                                 " ORDER BY d.id DESC",
+                               + kDealOrder,
                            me.userId, me.tenantId, address);
         while (st.step())
             deals.push_back(dealJson(st));

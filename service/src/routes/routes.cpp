@@ -30,6 +30,7 @@ void registerAllRoutes(Server &server)
     registerBookingRoutes(server);
     registerTaskRoutes(server);
     registerActivityRoutes(server);
+    registerDealRoutes(server);
     registerFaqRoutes(server);
     registerKnowledgeRoutes(server);
     registerOrganizationRoutes(server);

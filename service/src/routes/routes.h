@@ -24,6 +24,7 @@ void registerCalendarRoutes(Server &server);      // calendars, their events, fr
 void registerBookingRoutes(Server &server);       // booking links, availability, bookings, the guests' pages
 void registerTaskRoutes(Server &server);          // tasks, complete-all and undo, task-extraction settings and rules
 void registerActivityRoutes(Server &server);      // deal activities: upcoming, today, per deal
+void registerDealRoutes(Server &server);          // deals pipeline: list, board, edits, merge, stage suggestions
 void registerFaqRoutes(Server &server);           // FAQ entries: list, edit, switch, share, from the mailbox
 void registerKnowledgeRoutes(Server &server);     // documents, uploads and their jobs, search, resolved mails
 void registerOrganizationRoutes(Server &server);  // the caller's organization and its members

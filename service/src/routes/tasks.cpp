@@ -3,6 +3,7 @@
 // Every statement names the caller's user and tenant: ids from the path or the body
 // that belong to someone else read as missing and change nothing.
 
+#include "db/rowupdate.h"
 #include "routes/routes.h"
 #include "server.h"
 #include "tasks/rules.h"
@@ -326,38 +327,36 @@ Response updateTask(Request &req)
     const auto id = req.idParam(0);
     Transaction tx(db);
     const json before = requireTask(db, me, id, now);
+    RowUpdate update("tasks");
     if (auto status = optionalString(body, "status", 20)) {
         if (*status != "pending" && *status != "completed")
             throw HttpError(422, "Field 'status' must be pending or completed");
         if (*status != before["status"]) {
+            update.set("status", *status);
             // Reopening brings an archived task back to the list.
             if (*status == "completed")
-                db.exec("UPDATE tasks SET status = 'completed', completed_at = ? WHERE id = ? AND user_id = ?", now, id,
-                        me.userId);
+                update.set("completed_at", now);
             else
-                db.exec("UPDATE tasks SET status = 'pending', completed_at = NULL, archived_at = NULL WHERE id = ?"
-                        " AND user_id = ?",
-                        id, me.userId);
+                update.set("completed_at", nullptr).set("archived_at", nullptr);
         }
     }
     if (body.contains("title"))
-        db.exec("UPDATE tasks SET title = ? WHERE id = ? AND user_id = ?", titleField(body), id, me.userId);
+        update.set("title", titleField(body));
     if (body.contains("description"))
-        db.exec("UPDATE tasks SET description = ? WHERE id = ? AND user_id = ?",
-                optionalString(body, "description", 20000).value_or(""), id, me.userId);
+        update.set("description", optionalString(body, "description", 20000).value_or(""));
     if (body.contains("due_date"))
-        db.exec("UPDATE tasks SET due_date = ? WHERE id = ? AND user_id = ?", dueDateField(body), id, me.userId);
+        update.set("due_date", dueDateField(body));
     if (body.contains("priority")) {
         if (body["priority"].is_null())
             throw HttpError(422, "Field 'priority' must be urgent, high, medium or low");
-        db.exec("UPDATE tasks SET priority = ? WHERE id = ? AND user_id = ?", priorityField(body, "medium"), id,
-                me.userId);
+        update.set("priority", priorityField(body, "medium"));
     }
     if (body.contains("category"))
-        db.exec("UPDATE tasks SET category = ? WHERE id = ? AND user_id = ?", categoryField(body), id, me.userId);
+        update.set("category", categoryField(body));
     if (body.contains("tags"))
-        db.exec("UPDATE tasks SET tags = ? WHERE id = ? AND user_id = ?", tagsField(body), id, me.userId);
-    db.exec("UPDATE tasks SET updated_at = ? WHERE id = ? AND user_id = ?", now, id, me.userId);
+        update.set("tags", tagsField(body));
+    update.set("updated_at", now);
+    update.run(db, "id = ? AND user_id = ?", id, me.userId);
     const json after = requireTask(db, me, id, now);
     tx.commit();
     return Response::json({{"success", true}, {"task", after}});

@@ -38,6 +38,7 @@ void seedDemo(Database &database, const Options &options, std::int64_t now)
     seedDemoMail(context);
     seedDemoDrafts(context);
     seedDemoTasks(context);
+    seedDemoDeals(context);
     seedDemoCalendar(context);
     seedDemoOrganization(context);
     seedDemoKnowledge(context);

@@ -31,6 +31,7 @@ void seedDemoTaskRules(SeedContext &context);  // the task-extraction rules, app
 void seedDemoMail(SeedContext &context);  // the connected mailbox, its mail and first synchronisation
 void seedDemoDrafts(SeedContext &context);  // the trained writing style and the FAQ entries
 void seedDemoTasks(SeedContext &context);  // tasks from the demo mail, deals and their activities
+void seedDemoDeals(SeedContext &context);  // the pipeline: organization, deals in every stage, mail that moves them
 void seedDemoCalendar(SeedContext &context);  // events around now, a second calendar, booking links and bookings
 void seedDemoOrganization(SeedContext &context);  // a colleague in the firm's organization (made unless there)
 void seedDemoKnowledge(SeedContext &context);  // FAQ entries, documents, shared entries, answered mails

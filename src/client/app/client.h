@@ -114,6 +114,7 @@ public:
     [[nodiscard]] TasksController &tasks() const { return *m_tasks; }
     [[nodiscard]] CalendarController &calendar() const { return *m_calendar; }
     [[nodiscard]] BookingsController &bookings() const { return *m_bookings; }
+    [[nodiscard]] BookingActivityController &bookingActivity() const { return *m_bookingActivity; }
     [[nodiscard]] TaskExtractionController &taskExtraction() const { return *m_taskExtraction; }
 
 Q_SIGNALS:

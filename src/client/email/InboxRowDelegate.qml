@@ -37,7 +37,16 @@ Rectangle {
         return qsTranslate("inbox", key);
     }
 
-    objectName: "inboxRow_" + emailId
+    // A pooled row keeps its last mail's values until it is reused: it must not answer to
+    // that mail's name, for tests or for assistive technology.
+    property bool pooled: false
+    ListView.onPooled: pooled = true
+    ListView.onReused: pooled = false
+
+    objectName: pooled ? "" : "inboxRow_" + emailId
+    Accessible.role: Accessible.ListItem
+    Accessible.ignored: pooled
+    Accessible.name: sender + ", " + (subject === "" ? tr("noSubject") : subject) + ", " + dateLabel
     height: Tokens.layout.mailRow + (isMember ? -8 : 12)
     color: selected ? Tokens.colors.accentSoft : hover.containsMouse ? Tokens.colors.surfaceAlt : "transparent"
 
@@ -114,7 +123,7 @@ Rectangle {
             }
             // The thread's expand button with its count.
             Rectangle {
-                objectName: "inboxExpand_" + row.threadId
+                objectName: row.pooled ? "" : "inboxExpand_" + row.threadId
                 visible: row.expandable
                 implicitWidth: countText.implicitWidth + 20
                 implicitHeight: 18

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,9 @@
 #include "sectioneditor.h"
 #include "textblocks.h"
 #include "uploadlist.h"
+
+// The panel is defined over three files (panel state, generation, saving); they log as one.
+Q_DECLARE_LOGGING_CATEGORY(lcDraftPanel)
 
 namespace velko {
 

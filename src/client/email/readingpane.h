@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,6 +21,9 @@
 #include "mailtext.h"
 #include "readingpanerules.h"
 #include "replyrules.h"
+
+// The pane is defined over three files (showing, its side material, its actions).
+Q_DECLARE_LOGGING_CATEGORY(lcPane)
 
 namespace velko {
 

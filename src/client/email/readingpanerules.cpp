@@ -8,8 +8,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace velko::mail {
 
-BodyView analyseBody(const QString &body)
+BodyView analyseBody(const QString &whole)
 {
+    // Only the start of a very large body is read: the text shown stops at ShownTextLimit,
+    // matching reads MatchTextLimit, and the frame shows the markup itself. Reading all of a
+    // mail of many megabytes cost seconds for nothing.
+    const QStringView body = QStringView(whole).left(AnalysedBodyLimit);
     BodyView view;
     view.html = looksLikeHtml(body);
     view.text = bodyText(body, TextForm::Paragraphs);

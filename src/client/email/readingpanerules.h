@@ -20,6 +20,8 @@ inline constexpr qsizetype MatchTextLimit = 20000;
 // Text items lay out everything they are given on the interface thread: a plain body is
 // shown up to this length, a quoted part or conversation card up to a tenth of it.
 inline constexpr qsizetype ShownTextLimit = 300000;
+// How much of a body is analysed for its text, quoted parts and matches.
+inline constexpr qsizetype AnalysedBodyLimit = 2 * 1024 * 1024;
 
 // What the pane shows of a body, worked out off the interface thread: a 20 MB mail must
 // not stop the window.

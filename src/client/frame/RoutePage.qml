@@ -14,6 +14,8 @@ Item {
     readonly property string routeKey: Router.routeKey
     // The frame's synchronisation banner shows: a screen's own one stays hidden.
     property bool syncBannerShown: false
+    // How often a screen that failed to build was asked for again.
+    property int buildAttempt: 0
     readonly property string language: Language.language
 
     // Route pattern → page-title key (the header table) or screen-title key ("screens").
@@ -86,7 +88,7 @@ Item {
             objectName: "inboxBody"
             anchors.fill: parent
             active: page.routeKey === "inbox" || page.routeKey === "inbox/:id"
-            source: active ? "qrc:/Velko/Email/InboxScreen.qml" : ""
+            source: active ? "qrc:/Velko/Email/InboxScreen.qml" + (page.buildAttempt > 0 ? "?attempt=" + page.buildAttempt : "") : ""
         }
         Binding {
             target: inboxLoader.item
@@ -123,6 +125,9 @@ Item {
         details: qsTranslate("common", "screenFailedHint")
         retryText: qsTranslate("common", "retry")
         onRetryRequested: {
+            // The engine keeps a file that failed to build as failed: the inbox is asked for
+            // under a new address; a screen built in place is simply created again.
+            page.buildAttempt += 1;
             for (const loader of [inboxLoader, routeLoader]) {
                 if (loader.status === Loader.Error) {
                     loader.active = false;

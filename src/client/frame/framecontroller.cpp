@@ -24,7 +24,7 @@ FrameController::FrameController(FrameParts parts, QObject *parent)
         connect(palette, &CommandPalette::navigateRequested, router, [router](const QString &path) {
             router->navigate(path);
         });
-        connect(palette, &CommandPalette::reloadRequested, this, &FrameController::reloadRequested);
+        connect(palette, &CommandPalette::reloadRequested, this, &FrameController::reload);
         connect(palette, &CommandPalette::focusInboxSearchRequested, m_parts.events,
                 &ClientEvents::requestInboxSearchFocus);
         if (Sidebar *sidebar = m_parts.sidebar) {

@@ -55,8 +55,13 @@ public:
         m_reloadKeyTaken = taken;
         Q_EMIT reloadKeyTakenChanged();
     }
-    // Builds the client's scene anew (the palette's "Opdater", Ctrl+R).
-    Q_INVOKABLE void reload() { Q_EMIT reloadRequested(); }
+    // Builds the client's scene anew (the palette's "Opdater", Ctrl+R, a screen's retry).
+    // Asked for from inside the scene, it is done once the handler that asked has returned:
+    // tearing the scene down under a running handler ends the process.
+    Q_INVOKABLE void reload()
+    {
+        QMetaObject::invokeMethod(this, &FrameController::reloadRequested, Qt::QueuedConnection);
+    }
 
 Q_SIGNALS:
     // The palette's "reload": the composition root rebuilds the client's scene.

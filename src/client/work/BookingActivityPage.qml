@@ -95,8 +95,13 @@ Item {
                 radius: Tokens.radius.card
                 color: rowArea.containsMouse ? Tokens.colors.surfaceAlt : Tokens.colors.surface
                 border.color: Tokens.colors.border
+                activeFocusOnTab: true
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData.name
+                Accessible.name: modelData.name + ", " + page.tr("count").arg(modelData.bookings)
+                Accessible.onPressAction: BookingActivity.open(row.modelData.id)
+                Keys.onReturnPressed: BookingActivity.open(row.modelData.id)
+                Keys.onSpacePressed: BookingActivity.open(row.modelData.id)
+                FocusRing { visible: row.activeFocus; inset: true; baseRadius: Tokens.radius.card }
                 RowLayout {
                     anchors { fill: parent; leftMargin: Tokens.space.md; rightMargin: Tokens.space.md }
                     Column {

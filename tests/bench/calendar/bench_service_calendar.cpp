@@ -4,37 +4,20 @@
 // and for one week, and POST /calendar/suggest-times. Prints median, p90 and worst.
 // Targets: the month of 3 000 events within 30 ms, suggestions within 50 ms.
 
-#include "auth/crypto.h"
-#include "db/database.h"
-#include "log.h"
-#include "options.h"
-#include "routes/routes.h"
-#include "seed/seed.h"
-#include "server.h"
-
-#include <httplib.h>
-#include <nlohmann/json.hpp>
+#include "benchservice.h"
+#include "benchstats.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using velko::json;
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = std::size_t(std::clamp(p / 100.0 * double(values.size() - 1), 0.0, double(values.size() - 1)));
-    return values[index];
-}
 
 std::string isoDay(std::time_t t)
 {
@@ -52,33 +35,13 @@ int main(int argc, char **argv)
     int runs = 30;
     if (argc > 2 && std::string(argv[1]) == "--runs")
         runs = std::max(1, std::atoi(argv[2]));
-    velko::crypto::init();
-    velko::log::setLevel(velko::LogLevel::Warn);
-    char pattern[] = "/tmp/velko-bench-calendar-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    velko::Options options;
-    options.port = 0;
-    options.dbPath = dir + "/bench.db";
-    options.passwordCost = velko::PasswordCost::Fast;
-    options.seedSize = 1;  // any size adds the 3 000 calendar events
-    options.syncStepMs = 0;
-    auto database = std::make_unique<velko::Database>(options.dbPath);
-    velko::seedDemo(*database, options, velko::Clock().now());
-    auto server = std::make_unique<velko::Server>(options, *database);
-    velko::registerAllRoutes(*server);
-    const int port = server->bind();
-    std::thread serverThread([&] { server->run(); });
-
-    httplib::Client client("127.0.0.1", port);
-    client.set_keep_alive(true);
-    const auto login = client.Post("/api/auth/login",
-                                   json({{"email", options.demoEmail}, {"password", options.demoPassword}}).dump(),
-                                   "application/json");
-    if (!login || login->status != 200) {
+    velko::bench::InProcessService service(1);  // any size adds the 3 000 calendar events
+    if (!service.signedIn()) {
         std::fprintf(stderr, "sign-in failed\n");
         return 1;
     }
-    const httplib::Headers auth = {{"Authorization", "Bearer " + json::parse(login->body)["token"].get<std::string>()}};
+    httplib::Client &client = service.client();
+    const httplib::Headers &auth = service.auth();
     const std::time_t now = std::time(nullptr);
     const std::string from = isoDay(now - 15 * 86400), to = isoDay(now + 29 * 86400);
     const std::string weekTo = isoDay(now + 7 * 86400);
@@ -119,16 +82,11 @@ int main(int argc, char **argv)
         }
         if (ms.empty())
             continue;
-        const double median = percentile(ms, 50);
+        const double median = velko::bench::median(ms);
         met = met && median <= k.target;
         std::printf("%-28s %5zu rows  median %6.2f ms  p90 %6.2f ms  worst %6.2f ms  (target %.0f ms: %s)\n", k.name, rows,
-                    median, percentile(ms, 90), percentile(ms, 100), k.target, median <= k.target ? "met" : "NOT met");
+                    median, velko::bench::percentile(ms, 0.9), velko::bench::worst(ms), k.target, median <= k.target ? "met" : "NOT met");
     }
     std::printf("failures: %d\n", failures);
-    server->stop();
-    serverThread.join();
-    server.reset();
-    database.reset();
-    std::filesystem::remove_all(dir);
     return failures == 0 ? 0 : 1;
 }

@@ -637,6 +637,14 @@ private Q_SLOTS:
         const MailDocument many = sanitizeMailHtml(QString("<p>afsnit</p>").repeated(200000));
         QVERIFY(many.shortened);
         QVERIFY(frameBytes(many.html) <= MaxFrameBytes + 64);
+        // Past what is read at all (a mail of tens of megabytes): still a whole start.
+        const MailDocument vast = sanitizeMailHtml(QString("<p>afsnit</p>").repeated(800000));
+        QVERIFY(vast.shortened);
+        QVERIFY(vast.html.startsWith(u"<p>afsnit</p><p>afsnit</p>"));
+        QVERIFY(frameBytes(vast.html) <= MaxFrameBytes + 64);
+        const MailDocument vastText = sanitizeMailHtml(QString("linje\n").repeated(1600000));
+        QVERIFY(vastText.shortened);
+        QVERIFY(vastText.html.contains(u"linje\nlinje"));
     }
 
     // What the view can load is counted as its address counts it: a body that is one text,

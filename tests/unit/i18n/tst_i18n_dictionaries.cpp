@@ -226,6 +226,68 @@ private Q_SLOTS:
         QCOMPARE(formatNumber(value, language), expected);
     }
 
+    // Money on the deals board: no decimals, the language's grouping, the symbol where the
+    // language puts it and never touching the digits.
+    void currency_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("da own currency") << "da" << "DKK" << 148500.4 << QStringView(u"148.500\u00a0kr.").toString();
+        QTest::newRow("en code before") << "en" << "DKK" << 148500.0 << QStringView(u"DKK\u00a0148,500").toString();
+        QTest::newRow("rounds half up") << "en" << "DKK" << 2499.5 << QStringView(u"DKK\u00a02,500").toString();
+        QTest::newRow("de other currency") << "de" << "DKK" << 1800000.0 << QStringView(u"1.800.000\u00a0DKK").toString();
+        QTest::newRow("zero") << "da" << "DKK" << -0.2 << QStringView(u"0\u00a0kr.").toString();
+    }
+    void currency()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, currency);
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        QCOMPARE(formatCurrency(value, currency, language), expected);
+    }
+
+    // A typed amount is read by the interface language's separators or refused.
+    void readingNumbers_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("da groups") << "da" << "100.000" << true << 100000.0;
+        QTest::newRow("da groups and decimals") << "da" << "100.000,50" << true << 100000.5;
+        QTest::newRow("da decimals only") << "da" << " 2,5 " << true << 2.5;
+        QTest::newRow("da plain") << "da" << "1800000" << true << 1800000.0;
+        QTest::newRow("da millions") << "da" << "1.800.000" << true << 1800000.0;
+        QTest::newRow("en groups and decimals") << "en" << "100,000.50" << true << 100000.5;
+        QTest::newRow("en decimals") << "en" << "99.95" << true << 99.95;
+        QTest::newRow("sv typed space") << "sv" << "100 000,5" << true << 100000.5;
+        QTest::newRow("sv no-break space") << "sv" << QStringView(u"12\u00a0500").toString() << true << 12500.0;
+        QTest::newRow("de") << "de" << "12.500,75" << true << 12500.75;
+        QTest::newRow("negative") << "en" << "-1,250" << true << -1250.0;
+        QTest::newRow("da short group") << "da" << "100.5" << false << 0.0;
+        QTest::newRow("en comma as decimal") << "en" << "100,5" << false << 0.0;
+        QTest::newRow("da en-style") << "da" << "100,000.50" << false << 0.0;
+        QTest::newRow("two decimal marks") << "da" << "1,5,0" << false << 0.0;
+        QTest::newRow("long first group") << "en" << "1000,000" << false << 0.0;
+        QTest::newRow("letters") << "da" << "100 kr" << false << 0.0;
+        QTest::newRow("empty") << "da" << "  " << false << 0.0;
+        QTest::newRow("decimal mark alone") << "da" << "100," << false << 0.0;
+    }
+    void readingNumbers()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(bool, readable);
+        QFETCH(double, expected);
+        const std::optional<double> read = readNumber(text, language);
+        QCOMPARE(read.has_value(), readable);
+        if (readable)
+            QCOMPARE(*read, expected);
+    }
+
     // Locale names and the language's own month names and date order.
     void localesAndDates_data()
     {

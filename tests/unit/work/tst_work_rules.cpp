@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "dealrules.h"
 #include "taskrules.h"
 
 using namespace velko::tasks;
@@ -300,6 +301,107 @@ private Q_SLOTS:
                  u"Pattern: ^Faktura"_s);
         QCOMPARE(ruleCategoryLabel(u"follow-up"_s), u"Follow-up"_s);
         QCOMPARE(ruleCategoryLabel(u"payment"_s), u"Payment"_s);
+    }
+
+    // ---- Deals board ----
+
+    void shownProbability_data()
+    {
+        QTest::addColumn<QString>("deal");
+        QTest::addColumn<int>("expected");
+        // now is 2026-03-14T12:00:00Z
+        QTest::newRow("manual wins over a fresh analysis")
+            << R"({"probability": 30, "probability_manually_set": true, "win_score": 80,
+                  "last_analyzed_at": "2026-03-13T12:00:00Z"})" << 30;
+        QTest::newRow("manual without probability") << R"({"probability_manually_set": true, "win_score": 80})" << 50;
+        QTest::newRow("fresh analysis rounded") << R"({"probability": 20, "win_score": 73.6,
+                                                     "last_analyzed_at": "2026-03-11T12:00:00Z"})" << 74;
+        QTest::newRow("just under 7 days") << R"({"probability": 20, "win_score": 61.2,
+                                                 "last_analyzed_at": "2026-03-07T12:00:01Z"})" << 61;
+        QTest::newRow("7 days is old") << R"({"probability": 20, "win_score": 61.2,
+                                             "last_analyzed_at": "2026-03-07T12:00:00Z"})" << 20;
+        QTest::newRow("eight days old") << R"({"probability": 35, "win_score": 73.6,
+                                              "last_analyzed_at": "2026-03-06T12:00:00Z"})" << 35;
+        QTest::newRow("old without probability") << R"({"win_score": 73.6, "last_analyzed_at": "2026-03-06T12:00:00Z"})"
+                                                 << 50;
+        QTest::newRow("unparsable date") << R"({"probability": 40, "win_score": 90, "last_analyzed_at": "i går"})" << 40;
+        QTest::newRow("score without date") << R"({"probability": 40, "win_score": 90})" << 40;
+        QTest::newRow("nothing") << "{}" << 50;
+    }
+    void shownProbability()
+    {
+        QFETCH(QString, deal);
+        QFETCH(int, expected);
+        const QDateTime now = QDateTime::fromString(u"2026-03-14T12:00:00Z"_s, Qt::ISODate);
+        QCOMPARE(velko::deals::shownProbability(QJsonDocument::fromJson(deal.toUtf8()).object(), now), expected);
+    }
+
+    void dropRules_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stage column") << "aftale" << "kontakt" << "aftale";
+        QTest::newRow("i_proces keeps betaling") << "i_proces" << "betaling" << "betaling";
+        QTest::newRow("i_proces keeps aktiv") << "i_proces" << "aktiv" << "aktiv";
+        QTest::newRow("i_proces takes kontakt to forhandling") << "i_proces" << "kontakt" << "forhandling";
+        QTest::newRow("i_proces takes a won deal to forhandling") << "i_proces" << "afsluttet" << "forhandling";
+        QTest::newRow("unknown column moves nothing") << "won" << "kontakt" << "";
+    }
+    void dropRules()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, current);
+        QFETCH(QString, expected);
+        QCOMPARE(velko::deals::dropStage(column, current), expected);
+    }
+
+    void simpleColumns()
+    {
+        using velko::deals::simpleColumn;
+        QStringList columns;
+        for (QStringView stage : velko::deals::kStages)
+            columns.append(simpleColumn(stage));
+        QCOMPARE(columns, (QStringList{u"kontakt"_s, u"i_proces"_s, u"i_proces"_s, u"i_proces"_s, u"i_proces"_s,
+                                       u"afsluttet"_s, QString()}));
+    }
+
+    void visibleStages_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList fallback{u"kontakt"_s, u"forhandling"_s, u"aftale"_s, u"betaling"_s, u"aktiv"_s};
+        QTest::newRow("kept in board order") << R"(["tabt","kontakt","afsluttet"])"
+                                             << QStringList{u"kontakt"_s, u"afsluttet"_s, u"tabt"_s};
+        QTest::newRow("without kontakt") << R"(["forhandling","aftale"])" << fallback;
+        QTest::newRow("unknown stage") << R"(["kontakt","won"])" << fallback;
+        QTest::newRow("not a list") << R"({"kontakt":true})" << fallback;
+        QTest::newRow("not JSON") << "kontakt" << fallback;
+        QTest::newRow("nothing stored") << "" << fallback;
+    }
+    void visibleStages()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, expected);
+        QCOMPARE(velko::deals::readVisibleStages(stored), expected);
+    }
+
+    void probabilityClampingAndColumnSums()
+    {
+        using velko::deals::clampProbability;
+        QCOMPARE(clampProbability(u"55"_s), 55);
+        QCOMPARE(clampProbability(u" 72.6 "_s), 73);
+        QCOMPARE(clampProbability(u"140"_s), 100);
+        QCOMPARE(clampProbability(u"-3"_s), 0);
+        QCOMPARE(clampProbability(u"abc"_s), 0);
+        QCOMPARE(clampProbability(QString()), 0);
+        QCOMPARE(velko::deals::defaultProbability(u"aktiv"), 90);
+        QCOMPARE(velko::deals::defaultProbability(u"betaling"), 95);
+
+        const QJsonArray column = QJsonDocument::fromJson(
+            R"([{"value": 148500}, {"value": 25000.5}, {"value": null}, {"value": "100"}, {}])").array();
+        QCOMPARE(velko::deals::columnSum(column), 173500.5);
+        QCOMPARE(velko::deals::columnSum({}), 0.0);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "apiclientinternal.h"
 #include "jsontext.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <climits>
 #include <cmath>
@@ -389,12 +391,32 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QString path, Request request
     co_return ended;
 }
 
+namespace {
+
+QJsonValue readLargeBody(int status, const QByteArray &contentType, const QByteArray &contentLength, const QByteArray &body)
+{
+    return successBodyValue(status, contentType, contentLength, body);
+}
+
+} // namespace
+
 QCoro::Task<ApiResult> ApiClient::fetchWithAuth(QString path, Request request)
 {
     Outcome outcome = co_await perform(std::move(path), std::move(request));
     if (!outcome.answer)
         co_return outcome.result;
     const Answer &answer = *outcome.answer;
+    // An answer of megabytes (a large mail, a long list) takes long enough to read that the
+    // window would stall: it is read on a worker thread while the interface goes on.
+    constexpr qsizetype LargeAnswerBytes = 512 * 1024;
+    if (answer.body.size() > LargeAnswerBytes) {
+        // Copies of the fields go to the worker; a plain function, as a capturing lambda in a
+        // co_await expression is destroyed twice by GCC 12.
+        QFuture<QJsonValue> reading = QtConcurrent::run(&readLargeBody, answer.status, answer.contentType,
+                                                        answer.contentLength, answer.body);
+        const QJsonValue value = co_await reading;
+        co_return ApiResult::success(value);
+    }
     co_return ApiResult::success(successBodyValue(answer.status, answer.contentType, answer.contentLength, answer.body));
 }
 

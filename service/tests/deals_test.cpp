@@ -96,7 +96,8 @@ TEST(Deals, DemoBoardHasEveryStageAndSixSuggestionsFromMail)
 
     const json organization = demo.get("/organizations/me");
     EXPECT_TRUE(organization["id"].is_string());
-    EXPECT_EQ(demo.get("/organizations/me/members").size(), 2u);
+    // The owner, the deals colleague and the knowledge colleague.
+    EXPECT_EQ(demo.get("/organizations/me/members").size(), 3u);
     EXPECT_EQ(demo.dealTitled("Dørudskiftning afdeling 4")["organization_id"], organization["id"]);
     EXPECT_EQ(demo.svc.get("/api/organizations/me", demo.svc.signup("alene@example.dk").token).status, 404);
 

@@ -39,6 +39,18 @@ std::optional<std::string> Request::query(std::string_view name) const
     return it->second;
 }
 
+bool Request::queryFlag(std::string_view name, bool fallback) const
+{
+    const auto value = query(name);
+    if (!value || value->empty())
+        return fallback;
+    if (*value == "true" || *value == "1")
+        return true;
+    if (*value == "false" || *value == "0")
+        return false;
+    throw HttpError(422, "Query parameter '" + std::string(name) + "' must be true or false");
+}
+
 std::int64_t Request::queryInt(std::string_view name, std::int64_t fallback, std::int64_t min,
                                std::int64_t max) const
 {

@@ -68,6 +68,9 @@ public:
     // An integer query parameter within [min, max]; absent gives `fallback`.
     [[nodiscard]] std::int64_t queryInt(std::string_view name, std::int64_t fallback, std::int64_t min,
                                         std::int64_t max) const;
+    // A true/false (or 1/0) query parameter; absent or empty gives `fallback`, anything else
+    // is a 422 naming it.
+    [[nodiscard]] bool queryFlag(std::string_view name, bool fallback = false) const;
     // Case-insensitive; empty when absent.
     [[nodiscard]] std::string header(std::string_view name) const;
 

@@ -47,18 +47,6 @@ json activityJson(const Statement &row, std::int64_t now)
             {"is_archived", archived}};
 }
 
-bool flagParam(Request &req, const char *name, bool fallback)
-{
-    const auto value = req.query(name);
-    if (!value || value->empty())
-        return fallback;
-    if (*value == "true" || *value == "1")
-        return true;
-    if (*value == "false" || *value == "0")
-        return false;
-    throw HttpError(422, std::string("Query parameter '") + name + "' must be true or false");
-}
-
 std::optional<std::string> statusParam(Request &req)
 {
     auto status = req.query("status");
@@ -99,8 +87,8 @@ Response upcoming(Request &req)
 {
     const Me me = ownerOf(req);
     const auto now = req.server().clock().now();
-    const bool overdue = flagParam(req, "include_overdue", false);
-    const bool archived = flagParam(req, "include_archived", false);
+    const bool overdue = req.queryFlag("include_overdue", false);
+    const bool archived = req.queryFlag("include_archived", false);
     const auto status = statusParam(req);
     std::string open = overdue ? "a.status <> 'completed'"
                                : "a.status <> 'completed' AND (a.due_date IS NULL OR substr(a.due_date, 1, 10) >= ?)";
@@ -129,7 +117,7 @@ Response todays(Request &req)
 {
     const Me me = ownerOf(req);
     const auto now = req.server().clock().now();
-    const bool overdue = flagParam(req, "include_overdue", true);
+    const bool overdue = req.queryFlag("include_overdue", true);
     const std::string where = overdue ? "AND a.status <> 'completed' AND substr(a.due_date, 1, 10) <= ?"
                                       : "AND a.status <> 'completed' AND substr(a.due_date, 1, 10) = ?";
     return Response::json(runList(req.db(), where, me, now, {today(now)}));

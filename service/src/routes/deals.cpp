@@ -188,22 +188,12 @@ json listDeals(Request &req, bool withArchived)
     return list;
 }
 
-bool flagParam(Request &req, const char *name)
-{
-    const auto value = req.query(name);
-    if (!value || value->empty() || *value == "false" || *value == "0")
-        return false;
-    if (*value == "true" || *value == "1")
-        return true;
-    throw HttpError(422, std::string("Query parameter '") + name + "' must be true or false");
-}
-
 Response getDeals(Request &req) { return Response::json(listDeals(req, true)); }
 
 // The deals by stage in board order, each column with its count and value sum.
 Response getBoard(Request &req)
 {
-    const json list = listDeals(req, flagParam(req, "include_archived"));
+    const json list = listDeals(req, req.queryFlag("include_archived"));
     json stages = json::array();
     for (const auto stage : deals::kStages) {
         json column = json::array();

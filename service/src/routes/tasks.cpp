@@ -44,16 +44,6 @@ std::vector<std::string> commaList(const std::string &text)
     return out;
 }
 
-bool flagParam(Request &req, const char *name)
-{
-    const auto value = req.query(name);
-    if (!value || value->empty() || *value == "false" || *value == "0")
-        return false;
-    if (*value == "true" || *value == "1")
-        return true;
-    throw HttpError(422, std::string("Query parameter '") + name + "' must be true or false");
-}
-
 // An id as the client sends it: a string of digits (or a number).
 std::optional<std::int64_t> idFrom(const json &value)
 {
@@ -129,7 +119,7 @@ std::string listTasks(Request &req, std::optional<std::int64_t> emailId)
         sql += " AND t.email_id = ?";
         bindNumber(*emailId);
     }
-    if (!flagParam(req, "include_archived")) {
+    if (!req.queryFlag("include_archived")) {
         sql += " AND t.archived_at IS NULL AND NOT (t.status = 'completed' AND t.completed_at <= ?)";
         bindNumber(now - tasks::kArchiveAfterSeconds);
     }

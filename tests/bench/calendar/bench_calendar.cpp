@@ -27,6 +27,7 @@
 #include "benchstats.h"
 #include "calendarcontroller.h"
 #include "calendarlayout.h"
+#include "qmltestkit.h"
 #include "router.h"
 #include "testclient.h"
 #include "testservice.h"
@@ -144,8 +145,8 @@ void screen()
     for (const QVariant &e : monday)
         if (id.isEmpty())
             id = e.toMap().value(u"id"_s).toString();
-    auto *box = qobject_cast<QQuickItem *>(app.find(u"calendarEvent-"_s + id));
-    auto *hours = qobject_cast<QQuickItem *>(app.find(u"calendarHours"_s));
+    QQuickItem *box = test::findItem(app.view.rootObject(), u"calendarEvent-"_s + id);
+    QQuickItem *hours = test::findItem(app.view.rootObject(), u"calendarHours"_s);
     if (!box || !hours) {
         std::printf("  (no event to drag)\n");
         return;

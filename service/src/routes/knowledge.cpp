@@ -23,14 +23,12 @@ constexpr std::size_t kMaxUploadFiles = 100;
 
 Owner ownerOf(Request &req) { return {req.user().tenantId, req.user().userId}; }
 
-bool flagParam(Request &req, const char *name)
+// A switch the route cannot do without: absent is a 422 rather than a silent "false".
+bool requiredFlag(Request &req, const char *name)
 {
-    const auto value = req.query(name);
-    if (value == "true" || value == "1")
-        return true;
-    if (value == "false" || value == "0")
-        return false;
-    throw HttpError(422, std::string("Query parameter '") + name + "' must be true or false");
+    if (!req.query(name) || req.query(name)->empty())
+        throw HttpError(422, std::string("Query parameter '") + name + "' is required (true or false)");
+    return req.queryFlag(name);
 }
 
 // 404 unless the document is the caller's own; 403 when a colleague shared it.
@@ -57,7 +55,7 @@ Response getDocument(Request &req)
     auto document = knowledge::findDocument(db, ownerOf(req), req.idParam(0));
     if (!document)
         throw HttpError(404, "Document not found");
-    if (req.query("snippet") == "true") {
+    if (req.queryFlag("snippet")) {
         auto st = db.query("SELECT substr(content, 1, 600) FROM knowledge_documents WHERE id = ?", req.idParam(0));
         st.step();
         std::string snippet = mail::snippetOf(st.text(0), 300);
@@ -94,7 +92,7 @@ Response deleteDocument(Request &req)
 
 Response setDocumentSharing(Request &req)
 {
-    const bool shared = flagParam(req, "shared_with_organization");
+    const bool shared = requiredFlag(req, "shared_with_organization");
     const Owner me = ownerOf(req);
     Connection &db = req.db();
     const auto id = req.idParam(0);
@@ -111,7 +109,7 @@ Response setDocumentSharing(Request &req)
 
 Response setDocumentEnabled(Request &req)
 {
-    const bool enabled = flagParam(req, "enabled");
+    const bool enabled = requiredFlag(req, "enabled");
     Connection &db = req.db();
     const auto id = req.idParam(0);
     Transaction tx(db);

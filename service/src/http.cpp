@@ -2,6 +2,7 @@
 
 #include "server.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 
@@ -209,6 +210,18 @@ bool requireBool(const json &body, const char *field)
     if (!value)
         throw HttpError(422, std::string("Field '") + field + "' is required");
     return *value;
+}
+
+std::optional<std::int64_t> idFrom(const json &value)
+{
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (!value.is_string())
+        return std::nullopt;
+    const auto &text = value.get_ref<const std::string &>();
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoll(text);
 }
 
 void rejectUnknownFields(const json &body, std::initializer_list<std::string_view> allowed)

@@ -131,6 +131,8 @@ std::string requireString(const json &body, const char *field, std::size_t maxLe
 std::optional<std::string> optionalString(const json &body, const char *field, std::size_t maxLength = 1000);
 std::optional<bool> optionalBool(const json &body, const char *field);
 bool requireBool(const json &body, const char *field);
+// An id as a client sends it: a string of digits or a whole number; empty otherwise.
+std::optional<std::int64_t> idFrom(const json &value);
 // Refuses fields not in `allowed`, so a misspelt field is reported instead of ignored.
 void rejectUnknownFields(const json &body, std::initializer_list<std::string_view> allowed);
 

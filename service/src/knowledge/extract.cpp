@@ -1,5 +1,7 @@
 #include "knowledge/extract.h"
 
+#include "knowledge/text.h"
+
 #include "http.h"
 #include "mail/import.h"
 #include "mail/store.h"
@@ -95,23 +97,7 @@ void appendEntity(std::string &out, std::string_view entity)
         } catch (const std::exception &) {
             return;
         }
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return;
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
+        appendUtf8(out, code);
     }
 }
 

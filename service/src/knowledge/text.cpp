@@ -1,5 +1,7 @@
 #include "knowledge/text.h"
 
+#include "drafts/writer.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -28,27 +30,9 @@ std::vector<std::string> lines(std::string_view text)
     return out;
 }
 
-// Lower case for ASCII and the Danish, Norwegian, Swedish and German letters.
-std::string foldCase(std::string_view text)
-{
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c < 0x80) {
-            out[i] = char(std::tolower(c));
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            const auto next = static_cast<unsigned char>(out[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97)
-                out[i + 1] = char(next + 0x20);
-            ++i;
-        }
-    }
-    return out;
-}
-
 bool startsWithLabel(const std::string &line, std::initializer_list<std::string_view> labels, std::string &rest)
 {
-    const std::string folded = foldCase(line);
+    const std::string folded = drafts::lower(line);
     for (auto label : labels) {
         if (folded.starts_with(label)) {
             rest = trim(std::string_view(line).substr(label.size()));
@@ -94,7 +78,7 @@ std::vector<std::string> wordsOf(std::string_view text)
     std::string word;
     auto flush = [&] {
         if (!word.empty())
-            words.push_back(foldCase(word));
+            words.push_back(drafts::lower(word));
         word.clear();
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -417,10 +401,10 @@ std::string summarise(std::string_view text, std::size_t maxLength)
 
 std::string snippetAround(std::string_view text, const std::vector<std::string> &words, std::size_t length)
 {
-    const std::string folded = foldCase(text);
+    const std::string folded = drafts::lower(text);
     std::size_t hit = std::string::npos;
     for (const auto &word : words) {
-        const auto at = folded.find(foldCase(word));
+        const auto at = folded.find(drafts::lower(word));
         if (at != std::string::npos && at < hit)
             hit = at;
     }
@@ -459,7 +443,28 @@ std::string snippetAround(std::string_view text, const std::vector<std::string> 
 
 bool isStopWord(std::string_view word)
 {
-    return stopWords().count(foldCase(word)) > 0;
+    return stopWords().count(drafts::lower(word)) > 0;
+}
+
+void appendUtf8(std::string &out, unsigned long code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return;
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
 }
 
 } // namespace velko::knowledge

@@ -46,6 +46,9 @@ std::string snippetAround(std::string_view text, const std::vector<std::string> 
 // about a subject; case aside.
 bool isStopWord(std::string_view word);
 
+// Appends a code point as UTF-8; nothing for 0, surrogates and values past U+10FFFF.
+void appendUtf8(std::string &out, unsigned long code);
+
 // Collapses runs of spaces and tabs, trims lines, keeps at most one blank line.
 std::string tidy(std::string_view text);
 

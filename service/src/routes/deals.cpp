@@ -33,19 +33,6 @@ std::string lowerAscii(std::string text)
     return text;
 }
 
-// An id as the client sends it: a string of digits or a whole number.
-std::optional<std::int64_t> idFrom(const json &value)
-{
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (!value.is_string())
-        return std::nullopt;
-    const auto &text = value.get_ref<const std::string &>();
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stoll(text);
-}
-
 // ---- Fields of a deal ---------------------------------------------------------------------
 
 std::string titleField(const json &body)

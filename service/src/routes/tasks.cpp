@@ -44,19 +44,6 @@ std::vector<std::string> commaList(const std::string &text)
     return out;
 }
 
-// An id as the client sends it: a string of digits (or a number).
-std::optional<std::int64_t> idFrom(const json &value)
-{
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
-    if (!value.is_string())
-        return std::nullopt;
-    const auto &text = value.get_ref<const std::string &>();
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stoll(text);
-}
-
 const char *const kPriorityRank =
     "CASE t.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 WHEN 'medium' THEN 2 WHEN 'low' THEN 3 ELSE 4 END";
 

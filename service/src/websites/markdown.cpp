@@ -1,5 +1,7 @@
 #include "websites/markdown.h"
 
+#include "knowledge/text.h"
+
 #include <algorithm>
 #include <map>
 
@@ -12,27 +14,6 @@ std::string lower(std::string_view text)
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
-}
-
-void appendUtf8(std::string &out, unsigned long code)
-{
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return;
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
 }
 
 std::string decodeEntities(std::string_view text)
@@ -71,7 +52,7 @@ std::string decodeEntities(std::string_view text)
             out += '&';
             continue;
         }
-        appendUtf8(out, code == 0xA0 ? ' ' : code);
+        knowledge::appendUtf8(out, code == 0xA0 ? ' ' : code);
         i = end;
     }
     return out;

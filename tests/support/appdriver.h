@@ -4,10 +4,12 @@
 // velko-service: finding named items, scrolling to them, clicking once they stay put,
 // typing, and pictures in both themes.
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include "awaittask.h"
 #include "preferences/theme.h"
@@ -70,6 +72,26 @@ inline void type(App &app, const QString &text)
 {
     for (const QChar c : text)
         QTest::keyClick(&app.view, c.toLatin1());
+}
+
+// Each control the user can reach has a name a screen reader can say.
+inline QStringList unnamedControls(QQuickItem *root)
+{
+    QStringList out;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
+        if (!node->isVisible())
+            return;
+        if (node->activeFocusOnTab() || node->inherits("QQuickAbstractButton")) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(node);
+            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+                out.append(node->objectName().isEmpty() ? QString::fromLatin1(node->metaObject()->className())
+                                                        : node->objectName());
+        }
+        for (QQuickItem *child : node->childItems())
+            walk(child);
+    };
+    walk(root);
+    return out;
 }
 
 // The same state pictured in both themes, back in light afterwards.

@@ -66,6 +66,7 @@ using test::item;
 using test::reveal;
 using test::shows;
 using test::type;
+using test::unnamedControls;
 
 // The tasks as the service has them now.
 QHash<QString, QJsonObject> serviceTasks(App &app, bool archived = false)
@@ -82,26 +83,6 @@ QHash<QString, QJsonObject> serviceTasks(App &app, bool archived = false)
 QString serviceActivityStatus(App &app, const QString &id)
 {
     return test::await(app.client->api().getActivity(id)).data[u"status"_s].toString();
-}
-
-// Each control the user can reach has a name a screen reader can say.
-QStringList unnamedControls(QQuickItem *root)
-{
-    QStringList out;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
-        if (!node->isVisible())
-            return;
-        if (node->activeFocusOnTab() || node->inherits("QQuickAbstractButton")) {
-            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(node);
-            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
-                out.append(node->objectName().isEmpty() ? QString::fromLatin1(node->metaObject()->className())
-                                                        : node->objectName());
-        }
-        for (QQuickItem *child : node->childItems())
-            walk(child);
-    };
-    walk(root);
-    return out;
 }
 
 const tasks::TaskEntry *firstEntry(TasksController &tasks, const std::function<bool(const tasks::TaskEntry &)> &match)

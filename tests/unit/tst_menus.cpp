@@ -132,7 +132,7 @@ private Q_SLOTS:
     // Every shortcut in the real main window with its menu bar and a scene in it: each key
     // does its one thing once. The scene stands for the screens: Ctrl+K while the inbox is
     // open, Ctrl+Z and Ctrl+Shift+Z while the reply panel is open (and its editor not
-    // focused) are theirs; elsewhere the menu's.
+    // focused), Ctrl+Left/Right on the deals board's focused card are theirs; elsewhere the menu's.
     void shortcutsInTheRealWindow_data()
     {
         QTest::addColumn<QKeySequence>("keys");
@@ -155,6 +155,9 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Shift+Z in the reply panel") << QKeySequence("Ctrl+Shift+Z") << "panel" << "scene redo";
         QTest::newRow("Ctrl+Z elsewhere") << QKeySequence("Ctrl+Z") << "" << "edit undo";
         QTest::newRow("Ctrl+5") << QKeySequence("Ctrl+5") << "" << "scene agents";
+        // The deals board moves a focused card a column with ⌘←/⌘→ (Ctrl here).
+        QTest::newRow("Ctrl+Right on a focused card") << QKeySequence("Ctrl+Right") << "board" << "scene card right";
+        QTest::newRow("Ctrl+Left on a focused card") << QKeySequence("Ctrl+Left") << "board" << "scene card left";
     }
     void shortcutsInTheRealWindow()
     {
@@ -194,7 +197,15 @@ private Q_SLOTS:
                 Shortcut { sequence: "Ctrl+Z"; enabled: screen === "panel"; onActivated: note("undo") }
                 Shortcut { sequence: "Ctrl+Shift+Z"; enabled: screen === "panel"; onActivated: note("redo") }
                 Shortcut { sequence: "Ctrl+5"; context: Qt.ApplicationShortcut; onActivated: note("agents") }
-                Item { objectName: "list"; focus: true; width: 200; height: 30 }
+                Item {
+                    objectName: "list"; focus: true; width: 200; height: 30
+                    Keys.onPressed: (e) => {
+                        if (screen === "board" && (e.modifiers & Qt.ControlModifier) && (e.key === Qt.Key_Right || e.key === Qt.Key_Left)) {
+                            note(e.key === Qt.Key_Right ? "card right" : "card left");
+                            e.accepted = true;
+                        }
+                    }
+                }
             })");
         qml.close();
         auto *scene = new SceneWindow;

@@ -222,6 +222,18 @@ Client::Client(Options options, QObject *parent)
     calendar.openExternally = [](const QUrl &address) { return QDesktopServices::openUrl(address); };
     m_calendar = std::make_unique<CalendarController>(std::move(calendar));
 
+    DealsController::Deps deals;
+    deals.api = api;
+    deals.cache = m_cacheStorage.get();
+    deals.plain = plain;
+    deals.toasts = m_toasts.get();
+    deals.router = m_router.get();
+    deals.events = m_events.get();
+    deals.language = [this] { return m_language->language(); };
+    deals.now = [] { return QDateTime::currentDateTime(); };
+    m_deals = std::make_unique<DealsController>(std::move(deals));
+    connect(m_language.get(), &LanguageManager::languageChanged, m_deals.get(), &DealsController::relayout);
+
     BookingsController::Deps bookings;
     bookings.api = api;
     bookings.cache = m_cacheStorage.get();
@@ -273,6 +285,7 @@ void Client::registerSingletons()
     SyncReviewForeign::instance = m_syncReview.get();
     TasksForeign::instance = m_tasks.get();
     CalendarForeign::instance = m_calendar.get();
+    DealsForeign::instance = m_deals.get();
     BookingsForeign::instance = m_bookings.get();
     BookingActivityForeign::instance = m_bookingActivity.get();
     TaskExtractionForeign::instance = m_taskExtraction.get();
@@ -344,6 +357,7 @@ void Client::forgetAccount()
     m_inbox->forgetSearches();
     m_tasks->forget();
     m_calendar->forget();
+    m_deals->forget();
     m_bookings->forget();
     m_syncStatus->reset();
     m_theme->resetToDefault();

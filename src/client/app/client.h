@@ -46,6 +46,7 @@ class SystemTheme;
 class TaskExtractionController;
 class TasksController;
 class CalendarController;
+class DealsController;
 class BookingsController;
 class BookingActivityController;
 class ThemeManager;
@@ -113,6 +114,7 @@ public:
     [[nodiscard]] IntegrationsController &integrations() const { return *m_integrations; }
     [[nodiscard]] TasksController &tasks() const { return *m_tasks; }
     [[nodiscard]] CalendarController &calendar() const { return *m_calendar; }
+    [[nodiscard]] DealsController &deals() const { return *m_deals; }
     [[nodiscard]] BookingsController &bookings() const { return *m_bookings; }
     [[nodiscard]] BookingActivityController &bookingActivity() const { return *m_bookingActivity; }
     [[nodiscard]] TaskExtractionController &taskExtraction() const { return *m_taskExtraction; }
@@ -166,6 +168,7 @@ private:
     std::unique_ptr<SyncReviewController> m_syncReview;
     std::unique_ptr<TasksController> m_tasks;
     std::unique_ptr<CalendarController> m_calendar;
+    std::unique_ptr<DealsController> m_deals;
     std::unique_ptr<BookingsController> m_bookings;
     std::unique_ptr<BookingActivityController> m_bookingActivity;
     std::unique_ptr<TaskExtractionController> m_taskExtraction;

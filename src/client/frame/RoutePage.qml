@@ -106,6 +106,7 @@ Item {
                            : page.routeKey === "dashboard" ? dashboardBody
                            : page.routeKey === "tasks" ? tasksBody
                            : page.routeKey === "calendar" ? calendarBody
+                           : page.routeKey === "deals" ? dealsBody
                            : page.routeKey === "bookings" ? bookingsBody
                            : page.routeKey === "booking-activity" ? bookingActivityBody
                            : page.routeKey === "settings/task-extraction" ? taskExtractionBody : null
@@ -160,6 +161,11 @@ Item {
     Component {
         id: calendarBody
         CalendarPage {}
+    }
+
+    Component {
+        id: dealsBody
+        DealsPage {}
     }
 
     Component {

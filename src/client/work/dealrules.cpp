@@ -1,6 +1,9 @@
 #include "dealrules.h"
 
+#include <QHash>
 #include <QJsonDocument>
+
+#include "i18n/dictionaries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +100,25 @@ int clampProbability(const QString &text)
     if (!ok || !std::isfinite(value))
         return 0;
     return int(std::clamp(std::lround(value), 0L, 100L));
+}
+
+QString text(const QString &key, const QString &language)
+{
+    return i18n::DictionarySet::builtIn().text(u"deals"_s, key, language);
+}
+
+QString stageLabel(QStringView stage, const QString &language)
+{
+    return text(u"stages."_s + stage.toString(), language);
+}
+
+QString stageColor(QStringView stage)
+{
+    static const QHash<QString, QString> colors{
+        {u"kontakt"_s, u"#6B7280"_s}, {u"forhandling"_s, u"#3B82F6"_s}, {u"aftale"_s, u"#8B5CF6"_s},
+        {u"betaling"_s, u"#F59E0B"_s}, {u"aktiv"_s, u"#06B6D4"_s},      {u"afsluttet"_s, u"#10B981"_s},
+        {u"tabt"_s, u"#EF4444"_s},     {u"i_proces"_s, u"#3B82F6"_s}};
+    return colors.value(stage.toString(), u"#6B7280"_s);
 }
 
 double columnSum(const QJsonArray &deals)

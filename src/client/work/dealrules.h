@@ -48,6 +48,12 @@ inline constexpr QStringView kInProcess = u"i_proces";
 // A probability field's text as 0-100: non-numbers are 0, the rest rounded and clamped.
 [[nodiscard]] int clampProbability(const QString &text);
 
+// A text of the "deals" dictionary.
+[[nodiscard]] QString text(const QString &key, const QString &language);
+// A column's label and colour: the seven stages and "i_proces".
+[[nodiscard]] QString stageLabel(QStringView stage, const QString &language);
+[[nodiscard]] QString stageColor(QStringView stage);
+
 // The sum of the deals' values; deals without a numeric value add nothing.
 [[nodiscard]] double columnSum(const QJsonArray &deals);
 

@@ -9,6 +9,10 @@
 #include "bookingactivity.h"
 #include "bookingscontroller.h"
 #include "calendarcontroller.h"
+#include "dealboardmodel.h"
+#include "dealcreateform.h"
+#include "dealpanel.h"
+#include "dealscontroller.h"
 #include "qmlsingletons.h"
 #include "taskcreateform.h"
 #include "taskextraction.h"
@@ -70,6 +74,17 @@ struct BookingActivityForeign
 public:
     static BookingActivityController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
     static inline QPointer<BookingActivityController> instance;
+};
+
+struct DealsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::DealsController)
+    QML_NAMED_ELEMENT(Deals)
+    QML_SINGLETON
+public:
+    static DealsController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<DealsController> instance;
 };
 
 } // namespace velko

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QTest::newRow("page titles, sidebar and offline banner") << "navigation" << 10;
         QTest::newRow("integrations screen and IMAP dialog") << "integrations" << 84;
         QTest::newRow("synchronisation progress, banner, summary and review") << "sync" << 68;
-        QTest::newRow("industry labels") << "industries" << 22;
+        QTest::newRow("industry labels and the selector") << "industries" << 31;
         QTest::newRow("draft statuses, tool badges, clarifying questions, reply panel") << "draft" << 94;
         QTest::newRow("inbox list and reading pane") << "inbox" << 224;
     }

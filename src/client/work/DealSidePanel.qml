@@ -39,7 +39,9 @@ SidePanel {
     title: deal.title ?? tr("panel.title")
     closeText: tr("panel.close")
     visible: model.isOpen
-    onOpened: fill()
+    // Filled when the deal opens, not when the slide-in ends: a choice made while it slides
+    // (the delete question) must stay.
+    Component.onCompleted: if (model.isOpen) fill()
     onClosed: {
         panel.confirmingDelete = false;
         panel.model.close();
@@ -207,8 +209,13 @@ SidePanel {
                         Layout.fillWidth: true
                         label: panel.tr("panel.probability") + " (%)"
                         inputMethodHints: Qt.ImhDigitsOnly
-                        onEditingFinished: panel.fieldSaved("probability", text)
-                        onActiveFocusChanged: if (!activeFocus) panel.fieldSaved("probability", text)
+                        // Shown as saved: a whole number within 0-100.
+                        function commit() {
+                            panel.fieldSaved("probability", text);
+                            text = panel.deal.probability ?? text;
+                        }
+                        onEditingFinished: commit()
+                        onActiveFocusChanged: if (!activeFocus) commit()
                     }
                 }
             }

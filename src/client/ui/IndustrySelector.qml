@@ -47,7 +47,7 @@ ColumnLayout {
     // The shown entries as rows: group headers and industries, groups without a match left out.
     readonly property var rows: {
         selector.language;
-        const out = [];
+        const out = [{ header: false, id: "", label: tr("selectorNone"), color: "", description: tr("selectorNoneHint") }];
         for (const group of selector.groups) {
             const found = selector.table.filter(e => e.group === group.key && selector.matches(e));
             if (found.length === 0)
@@ -82,8 +82,7 @@ ColumnLayout {
         Layout.preferredHeight: 360
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: [{ header: false, id: "", label: selector.tr("selectorNone"), color: "", description: selector.tr("selectorNoneHint") }]
-               .concat(selector.rows)
+        model: selector.rows
         T.ScrollBar.vertical: ScrollBar {}
         delegate: Item {
             id: row

@@ -12,6 +12,7 @@ Dialog {
     objectName: "dealMergeDialog"
 
     readonly property DealPanel model: Deals.panel
+    readonly property var openDeal: model.deal
     property string step: "choose"
     property string chosenId
     property string chosenTitle
@@ -85,7 +86,7 @@ Dialog {
             objectName: "dealMergeQuestion"
             visible: dialog.step === "confirm"
             Layout.fillWidth: true
-            text: dialog.tr("merge.question").arg(dialog.chosenTitle).arg(dialog.model.deal.title ?? "")
+            text: dialog.tr("merge.question").arg(dialog.chosenTitle).arg(dialog.openDeal.title ?? "")
             wrapMode: Text.Wrap
         }
         Label {

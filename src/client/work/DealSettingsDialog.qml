@@ -42,10 +42,10 @@ Dialog {
                     Layout.fillWidth: true
                     label: modelData.label + " (%)"
                     inputMethodHints: Qt.ImhDigitsOnly
-                    text: String(Deals.boardSettings.stageProbabilities[modelData.key])
+                    text: String(dialog.settings.stageProbabilities[modelData.key])
                     onEditingFinished: {
                         Deals.setStageProbability(modelData.key, text);
-                        text = String(Deals.boardSettings.stageProbabilities[modelData.key]);
+                        text = String(dialog.settings.stageProbabilities[modelData.key]);
                     }
                 }
             }

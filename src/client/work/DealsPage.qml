@@ -26,7 +26,7 @@ FocusScope {
 
     Component.onCompleted: {
         if (AppMode.mode === "email") {
-            Router.navigate("/");
+            Deals.goHome();
             return;
         }
         Deals.enter();
@@ -38,7 +38,7 @@ FocusScope {
         target: AppMode
         function onModeChanged() {
             if (AppMode.mode === "email")
-                Router.navigate("/");
+                Deals.goHome();
         }
     }
 
@@ -149,7 +149,7 @@ FocusScope {
                 visible: page.industries.indexOf(Deals.industry) >= 0
                 text: Deals.industry.length > 0 ? qsTranslate("industries", Deals.industry) : ""
                 implicitHeight: 28
-                implicitWidth: chipRow.implicitWidth + 2 * Tokens.space.sm
+                implicitWidth: implicitContentWidth + 2 * Tokens.space.sm
                 Accessible.name: page.tr("industry.title") + ": " + text
                 onClicked: industryDialog.open()
                 Keys.onReturnPressed: industryDialog.open()
@@ -160,7 +160,6 @@ FocusScope {
                     border.color: Tokens.colors.focusRing
                 }
                 contentItem: Row {
-                    id: chipRow
                     spacing: Tokens.space.xxs
                     Icon { anchors.verticalCenter: parent.verticalCenter; name: "briefcase"; color: Tokens.colors.accent }
                     Label { anchors.verticalCenter: parent.verticalCenter; text: chip.text; variant: "small"; color: Tokens.colors.accent }

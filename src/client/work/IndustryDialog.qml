@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Velko.Core
 import Velko.Ui
 import Velko.Work

@@ -411,6 +411,12 @@ QCoro::Task<> DealsController::runSuggestion(QString dealId, QString suggestionI
     }
 }
 
+void DealsController::goHome()
+{
+    if (m_deps.router)
+        m_deps.router->navigate(u"/"_s, true);
+}
+
 void DealsController::openDeal(const QString &id)
 {
     if (m_store->find(id))

@@ -99,6 +99,8 @@ public:
     Q_INVOKABLE void acceptSuggestion(const QString &dealId);
     Q_INVOKABLE void rejectSuggestion(const QString &dealId);
     Q_INVOKABLE void openDeal(const QString &id);
+    // The board is not part of the mail-only mode.
+    Q_INVOKABLE void goHome();
     Q_INVOKABLE [[nodiscard]] QString stageLabel(const QString &stage) const;
     Q_INVOKABLE [[nodiscard]] QString text(const QString &key) const;
     // Board settings, stored at once.

@@ -23,6 +23,11 @@ FocusScope {
         page.language; // texts follow the language
         return qsTranslate("deals", key);
     }
+    // The dialogs are built when first asked for: the board paints without them.
+    function openDialog(loader: Loader) {
+        loader.active = true;
+        (loader.item as T.Popup).open();
+    }
 
     Component.onCompleted: {
         if (AppMode.mode === "email") {
@@ -45,7 +50,7 @@ FocusScope {
     Shortcut {
         sequences: ["Ctrl+Shift+N"]
         context: Qt.WindowShortcut
-        onActivated: createDialog.open()
+        onActivated: page.openDialog(createDialog)
     }
 
     ColumnLayout {
@@ -107,21 +112,21 @@ FocusScope {
                     kind: "ghost"
                     iconName: "search"
                     text: page.tr("missing.button")
-                    onClicked: missingDialog.open()
+                    onClicked: page.openDialog(missingDialog)
                 }
                 IconButton {
                     objectName: "dealsSettings"
                     iconName: "sliders"
                     ToolTip.text: page.tr("settings.button")
                     Accessible.name: page.tr("settings.button")
-                    onClicked: settingsDialog.open()
+                    onClicked: page.openDialog(settingsDialog)
                 }
                 Button {
                     objectName: "dealsCreate"
                     kind: "primary"
                     iconName: "plus-lg"
                     text: page.tr("create.button")
-                    onClicked: createDialog.open()
+                    onClicked: page.openDialog(createDialog)
                 }
             }
         }
@@ -151,8 +156,8 @@ FocusScope {
                 implicitHeight: 28
                 implicitWidth: implicitContentWidth + 2 * Tokens.space.sm
                 Accessible.name: page.tr("industry.title") + ": " + text
-                onClicked: industryDialog.open()
-                Keys.onReturnPressed: industryDialog.open()
+                onClicked: page.openDialog(industryDialog)
+                Keys.onReturnPressed: page.openDialog(industryDialog)
                 background: Rectangle {
                     radius: Tokens.radius.full
                     color: Tokens.colors.accentSoft
@@ -200,7 +205,7 @@ FocusScope {
                 title: page.tr("empty.title")
                 text: page.tr("empty.text")
                 actionText: page.tr("create.button")
-                onActionTriggered: createDialog.open()
+                onActionTriggered: page.openDialog(createDialog)
             }
         }
     }
@@ -226,8 +231,8 @@ FocusScope {
     }
 
     DealSidePanel { id: panel }
-    DealCreateDialog { id: createDialog }
-    MissingDealsDialog { id: missingDialog }
-    DealSettingsDialog { id: settingsDialog }
-    IndustryDialog { id: industryDialog }
+    Loader { id: createDialog; active: false; source: "DealCreateDialog.qml" }
+    Loader { id: missingDialog; active: false; source: "MissingDealsDialog.qml" }
+    Loader { id: settingsDialog; active: false; source: "DealSettingsDialog.qml" }
+    Loader { id: industryDialog; active: false; source: "IndustryDialog.qml" }
 }

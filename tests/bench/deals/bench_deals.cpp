@@ -168,6 +168,8 @@ void screen()
                 worst(paint));
 
     // Dragging a card across all seven columns: the render pass of every frame.
+    (void)test::waitForFrame(&app.view);
+    (void)test::waitForFrame(&app.view);
     auto *first = deals.board()->cards(u"kontakt"_s);
     QQuickItem *card = first && first->rowCount() > 0
                            ? test::findItem(app.view.contentItem(), u"dealCard_"_s + first->cards().front().id)

@@ -9,6 +9,8 @@
 #include "bookingactivity.h"
 #include "bookingscontroller.h"
 #include "calendarcontroller.h"
+#include "knowledgeactivity.h"
+#include "knowledgecontroller.h"
 #include "qmlsingletons.h"
 #include "taskcreateform.h"
 #include "taskextraction.h"
@@ -70,6 +72,39 @@ struct BookingActivityForeign
 public:
     static BookingActivityController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
     static inline QPointer<BookingActivityController> instance;
+};
+
+struct KnowledgeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::KnowledgeController)
+    QML_NAMED_ELEMENT(Knowledge)
+    QML_SINGLETON
+public:
+    static KnowledgeController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<KnowledgeController> instance;
+};
+
+struct KnowledgeActivityForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::KnowledgeActivityController)
+    QML_NAMED_ELEMENT(KnowledgeActivity)
+    QML_SINGLETON
+public:
+    static KnowledgeActivityController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<KnowledgeActivityController> instance;
+};
+
+struct ResolvedForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::ResolvedController)
+    QML_NAMED_ELEMENT(Resolved)
+    QML_SINGLETON
+public:
+    static ResolvedController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<ResolvedController> instance;
 };
 
 } // namespace velko

@@ -80,11 +80,11 @@ void KnowledgeController::setSearch(const QString &text)
     if (text == m_search)
         return;
     m_search = text;
-    refilter();
+    refilter(true);
     Q_EMIT searchChanged();
 }
 
-void KnowledgeController::refilter()
+void KnowledgeController::refilter(bool sameData)
 {
     const QString needle = m_search.trimmed().toLower();
     QList<int> faqRows;
@@ -93,13 +93,13 @@ void KnowledgeController::refilter()
     for (int i = 0; i < faqs.size(); ++i)
         if (knowledge::faqMatches(faqs.at(i), needle))
             faqRows.append(i);
-    m_faqModel->setRows(std::move(faqRows));
+    m_faqModel->setRows(std::move(faqRows), sameData);
     QList<int> documentRows;
     const QList<knowledge::Document> &documents = m_data->documents();
     for (int i = 0; i < documents.size(); ++i)
         if (needle.isEmpty() || documents.at(i).filename.toLower().contains(needle))
             documentRows.append(i);
-    m_documentModel->setRows(std::move(documentRows));
+    m_documentModel->setRows(std::move(documentRows), sameData);
 }
 
 QVariantMap KnowledgeController::faqMap(int index) const

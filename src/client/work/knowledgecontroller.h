@@ -104,8 +104,8 @@ public:
     Q_INVOKABLE void closeTester();
     // The account is gone.
     void forget();
-    // Narrows the lists again (the benchmarks time this).
-    void refilter();
+    // Narrows the lists again; `sameData`: only the search changed (the benchmarks time this).
+    void refilter(bool sameData = false);
 
 Q_SIGNALS:
     void tabChanged();

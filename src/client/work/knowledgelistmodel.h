@@ -8,9 +8,9 @@
 
 namespace velko {
 
-// A list of shown rows over data held elsewhere: the rows are indexes into it and each
-// delegate's `entry` is made when the view asks for it, so narrowing a long list costs
-// only the indexes.
+// A list of shown rows over data held elsewhere: the rows are indexes into it (ascending)
+// and each delegate's `entry` is made when the view asks for it, so narrowing a long list
+// costs only the indexes.
 class KnowledgeListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -25,7 +25,10 @@ public:
 
     KnowledgeListModel(Entry entry, Key key, QObject *parent = nullptr);
 
-    void setRows(QList<int> rows);
+    // The rows to show. Over the same data (a narrower or wider filter) only the rows that
+    // come and go are announced, so the rows that stay keep their delegates; new data
+    // resets the list.
+    void setRows(QList<int> rows, bool sameData = false);
     [[nodiscard]] const QList<int> &rows() const { return m_rows; }
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

@@ -190,6 +190,18 @@ private Q_SLOTS:
         QVERIFY(k.faqs()->rowCount() < k.faqTotal());
         k.setSearch(QString());
 
+        // A reload that fails keeps the entries, says so and offers another try.
+        const int faqs = k.faqTotal();
+        m_service.admin("POST", u"faults"_s, {{u"method"_s, u"GET"_s}, {u"path"_s, u"/faq-templates"_s}, {u"status"_s, 403}});
+        k.reload();
+        QTRY_VERIFY(!k.loadError().isEmpty());
+        QCOMPARE(k.faqTotal(), faqs);
+        toTop(app);
+        QTRY_VERIFY(shows(app, u"knowledgeReloadError"_s));
+        k.reload();
+        QTRY_VERIFY(k.loadError().isEmpty() && !k.loading());
+        QTRY_VERIFY(!shows(app, u"knowledgeReloadError"_s));
+
         // An address with a document opens its detail.
         const QString guide = documentNamed(k, u"Monteringsvejledning"_s);
         QVERIFY(!guide.isEmpty());

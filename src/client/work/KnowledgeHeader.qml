@@ -53,6 +53,17 @@ Item {
             }
         }
 
+        // A reload that failed while entries are shown: they stay, with the error and a retry.
+        Banner {
+            objectName: "knowledgeReloadError"
+            Layout.fillWidth: true
+            visible: Knowledge.loadError !== "" && !Knowledge.loading
+            tone: "danger"
+            title: Knowledge.loadError
+            actionText: header.tr("retry")
+            onActionTriggered: Knowledge.reload()
+        }
+
         RowLayout {
             Layout.fillWidth: true
             spacing: Tokens.space.md

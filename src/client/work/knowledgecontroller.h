@@ -34,6 +34,7 @@ class KnowledgeController : public QObject
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadingChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadingChanged)
     Q_PROPERTY(int faqTotal READ faqTotal NOTIFY listsChanged)
     Q_PROPERTY(int documentTotal READ documentTotal NOTIFY listsChanged)
     Q_PROPERTY(int websiteTotal READ websiteTotal NOTIFY listsChanged)
@@ -64,6 +65,7 @@ public:
     void setSearch(const QString &text);
     [[nodiscard]] bool loading() const { return m_data->loading(); }
     [[nodiscard]] bool loaded() const { return m_data->loaded(); }
+    [[nodiscard]] QString loadError() const { return m_data->loadError(); }
     [[nodiscard]] int faqTotal() const { return int(m_data->faqs().size()); }
     [[nodiscard]] int documentTotal() const { return int(m_data->documents().size()); }
     [[nodiscard]] int websiteTotal() const { return int(m_data->websites().size()); }

@@ -115,6 +115,7 @@ void KnowledgeData::forget()
     m_organizationAsked = false;
     m_loaded = false;
     m_loading = false;
+    m_loadError.clear();
     Q_EMIT changed();
     Q_EMIT organizationChanged();
 }
@@ -143,6 +144,7 @@ QCoro::Task<> KnowledgeData::run(quint64 number)
         qCInfo(lcKnowledge).noquote() << "[Knowledge] documents not loaded:" << documents.error;
     if (websites.ok)
         m_websites = websites.data.toArray();
+    m_loadError = !faqs.ok ? faqs.error : !documents.ok ? documents.error : QString();
     m_loading = false;
     m_loaded = true;
     if (faqs.ok && documents.ok)

@@ -35,6 +35,8 @@ public:
     void forget();
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] bool loaded() const { return m_loaded; }
+    // Why the last load of the FAQ entries or documents failed; empty when it did not.
+    [[nodiscard]] QString loadError() const { return m_loadError; }
     [[nodiscard]] const QList<knowledge::Faq> &faqs() const { return m_faqs; }
     [[nodiscard]] const QList<knowledge::Document> &documents() const { return m_documents; }
     [[nodiscard]] const QJsonArray &websites() const { return m_websites; }
@@ -83,6 +85,7 @@ private:
     bool m_organizationAsked = false;
     bool m_loading = false;
     bool m_loaded = false;
+    QString m_loadError;
     quint64 m_number = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QMimeDatabase>
 #include <QPointer>
 
 #include <algorithm>
@@ -93,15 +92,15 @@ void KnowledgeUpload::set(const QString &stage, int progress)
 
 bool KnowledgeUpload::start(const QList<QUrl> &urls)
 {
-    static const QMimeDatabase types;
+    // No media type of our own: the service reads each file by its name and first bytes (and
+    // the type database would cost the first upload a visible pause to load).
     QList<UploadFile> files;
     for (const QUrl &url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         const QFileInfo info(path);
         if (!info.exists() || info.isDir())
             continue;
-        files.append(UploadFile{info.fileName(), info.absoluteFilePath(), {},
-                                types.mimeTypeForFile(info, QMimeDatabase::MatchExtension).name()});
+        files.append(UploadFile{info.fileName(), info.absoluteFilePath(), {}, {}});
     }
     return startFiles(files);
 }

@@ -6,6 +6,7 @@
 // usage: bench_knowledge
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -111,6 +112,9 @@ void upload(test::App &app)
             written += file.write(line);
     }
     KnowledgeUpload &upload = *app.client->knowledge().upload();
+    KnowledgeUpload::Timing timing = upload.timing();
+    timing.pollMs = 20; // the first status right after the files are in
+    upload.setTiming(timing);
     const long before = residentKb();
     long peak = before;
     QElapsedTimer gapClock;
@@ -126,8 +130,16 @@ void upload(test::App &app)
     sampler.start();
     QElapsedTimer clock;
     clock.start();
+    // A plain event loop: QTest's waiting sleeps between its rounds, which would pace the
+    // upload's reads from disk instead of the client.
+    QEventLoop loop;
+    QObject::connect(&upload, &KnowledgeUpload::changed, &loop, [&] {
+        if (!upload.jobId().isEmpty() || upload.stage() == u"error"_s)
+            loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     upload.start({QUrl::fromLocalFile(path)});
-    (void)QTest::qWaitFor([&] { return !upload.jobId().isEmpty() || upload.stage() == u"error"_s; }, 120000);
+    loop.exec();
     const double sent = clock.nsecsElapsed() / 1e6;
     sampler.stop();
     std::printf("  100 MB upload: sent in %.0f ms (%s); client grew by %.1f MB at most (target 30 MB); "

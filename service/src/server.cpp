@@ -217,15 +217,15 @@ struct Server::Impl {
         }
     }
 
-    // A large answer (a mail of many megabytes) is compressed here, with gzip at its fastest
-    // setting, and sent with its length: left to the library it would be compressed with
-    // brotli at its slowest, over a minute for a 28 MB mail.
-    static constexpr std::size_t LargeAnswer = 256 * 1024;
+    // Answers are compressed here, with gzip at its fastest setting, and sent with their
+    // length. Left to the library, every text answer would be compressed with brotli at its
+    // slowest: about 300 ms for a week of calendar events, over a minute for a 28 MB mail.
+    static constexpr std::size_t CompressFrom = 1024;
 
-    static void writeLarge(Response res, httplib::Response &hres, bool acceptsGzip)
+    static void writeWhole(Response res, httplib::Response &hres, bool acceptsGzip)
     {
         auto body = std::make_shared<std::string>(std::move(res.body));
-        if (acceptsGzip) {
+        if (acceptsGzip && body->size() >= CompressFrom) {
             if (std::string packed; gzipFast(*body, packed)) {
                 *body = std::move(packed);
                 hres.set_header("Content-Encoding", "gzip");
@@ -282,13 +282,11 @@ struct Server::Impl {
         hres.status = res.status;
         for (auto &[name, value] : res.headers)
             hres.set_header(name, value);
-        if (!res.stream && res.body.size() > LargeAnswer) {
-            writeLarge(std::move(res), hres, acceptsGzip);
-            return;
-        }
         if (!res.stream) {
-            if (!res.body.empty() || !res.contentType.empty())
-                hres.set_content(std::move(res.body), res.contentType);
+            if (!res.body.empty())
+                writeWhole(std::move(res), hres, acceptsGzip);
+            else if (!res.contentType.empty())
+                hres.set_content(std::string(), res.contentType);
             return;
         }
         const int cutAfter = fault && fault->cutAfterLines ? *fault->cutAfterLines : -1;
@@ -355,7 +353,7 @@ Server::Server(Options options, Database &database) : d(std::make_unique<Impl>(s
     // Answers the library makes by itself (unknown paths, oversized bodies, broken
     // requests) get the same {"detail": ...} shape as ours.
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (res.body.empty() && !res.is_chunked_content_provider_)
+        if (res.body.empty() && !res.content_provider_)
             res.set_content(json({{"detail", statusText(res.status)}}).dump(), "application/json");
     });
     http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {

@@ -449,9 +449,9 @@ TEST(MailReadingPane, ReplyMaterialDealAndCustomerFromTheDemoData)
     EXPECT_EQ(demo.svc.get("/api/customers/" + found[0]["id"].get<std::string>(), stranger.token).status, 404);
 }
 
-// A mail of many megabytes is compressed cheaply (gzip, not the library's slowest brotli)
-// and arrives whole.
-TEST(MailLargeAnswers, LargeMailIsSentWithFastGzip)
+// Answers are compressed cheaply (gzip, never the library's slowest brotli, which cost a
+// third of a second on a week of events) and arrive whole; a tiny answer is sent as it is.
+TEST(MailLargeAnswers, AnswersAreSentWithFastGzip)
 {
     Demo demo;
     const json mail = demo.list("limit=1")[0];
@@ -465,6 +465,14 @@ TEST(MailLargeAnswers, LargeMailIsSentWithFastGzip)
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.header("Content-Encoding"), "gzip");
     EXPECT_EQ(reply.data()["body_html"], body);
+
+    const Reply page = demo.svc.get("/api/emails?limit=20", demo.me.token, {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("Content-Encoding"), "gzip");
+    EXPECT_EQ(page.data().size(), 20u);
+    const Reply missing = demo.svc.get("/api/emails/999999999", demo.me.token, {{"Accept-Encoding", "gzip, deflate, br"}});
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.header("Content-Encoding"), "");
 }
 
 TEST(MailBenchmark, FirstPageFromTenThousandMails)

@@ -8,8 +8,16 @@ import Velko.Work // the module's C++ types are not seen through the implicit di
 Rectangle {
     id: box
 
-    property var event: ({})
-    property int columnIndex: 0
+    required property string eventId
+    required property string title
+    required property string time
+    required property string tint
+    required property bool google
+    required property int column
+    required property int lane
+    required property int lanes
+    required property real begin
+    required property real extent
     property Item dragSurface
     property real gutter: 0
     property real columnWidth: 1
@@ -17,43 +25,52 @@ Rectangle {
     property string dragKind: ""
     property bool dragged: false
 
-    objectName: "calendarEvent-" + (event.id ?? "")
+    objectName: "calendarEvent-" + eventId
+    // A blank row kept for the next period.
+    visible: eventId !== ""
     radius: Tokens.radius.control
     // Google and Microsoft calendars are told apart: a left stripe for Google, a full border for others.
-    color: Qt.alpha(event.color ?? Tokens.colors.accent, Tokens.dark ? 0.35 : 0.16)
-    border.width: event.google ? 0 : 1
-    border.color: event.color ?? Tokens.colors.accent
+    color: tint !== "" ? Qt.alpha(tint, Tokens.dark ? 0.35 : 0.16) : "transparent"
+    border.width: google ? 0 : 1
+    border.color: tint !== "" ? tint : "transparent"
     readonly property var preview: Calendar.dragPreview
-    opacity: preview.id === event.id ? 0.5 : 1
+    opacity: preview.id === eventId ? 0.5 : 1
     clip: true
     Accessible.role: Accessible.Button
-    Accessible.name: (event.title ?? "") + ", " + (event.time ?? "")
+    Accessible.name: title + ", " + time
 
     Rectangle {
-        visible: box.event.google === true
+        visible: box.google
         width: 3
         height: parent.height
-        color: box.event.color ?? Tokens.colors.accent
+        color: box.border.color
     }
-    Column {
+    // Plain texts: the box itself carries the accessible name, and a few hundred of these
+    // are refilled on every period step.
+    Text {
         x: Tokens.space.xs
         y: 2
         width: parent.width - Tokens.space.xs * 2
-        Label {
-            width: parent.width
-            text: box.event.title ?? ""
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            variant: "caption"
-        }
-        Label {
-            width: parent.width
-            visible: box.height > 30
-            text: box.event.time ?? ""
-            elide: Text.ElideRight
-            variant: "caption"
-            tone: "muted"
-        }
+        height: 16
+        text: box.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: Tokens.type.caption
+        color: Tokens.colors.text
+        Accessible.ignored: true
+    }
+    Text {
+        x: Tokens.space.xs
+        y: 18
+        width: parent.width - Tokens.space.xs * 2
+        height: 16
+        visible: box.height > 30
+        text: visible ? box.time : ""
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: Tokens.type.caption
+        color: Tokens.colors.textMuted
+        Accessible.ignored: true
     }
 
     MouseArea {
@@ -73,7 +90,7 @@ Rectangle {
             const column = Math.floor((p.x - box.gutter) / box.columnWidth);
             const y = box.dragKind === "move" ? p.y - pressOffset : p.y;
             box.dragged = true;
-            Calendar.dragTo(box.event.id, box.dragKind, column, y, box.dayHeight);
+            Calendar.dragTo(box.eventId, box.dragKind, column, y, box.dayHeight);
         }
         property real pressOffset: 0
         onPressedChanged: if (pressed) pressOffset = mouseY
@@ -81,7 +98,7 @@ Rectangle {
             if (box.dragged)
                 Calendar.dragEnd();
             else
-                Calendar.select(box.event.id);
+                Calendar.select(box.eventId);
             box.dragged = false;
         }
         onCanceled: {

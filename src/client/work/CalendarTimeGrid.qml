@@ -160,31 +160,24 @@ Item {
             }
         }
 
-        // The events of each day, in their lanes.
-        Repeater {
-            model: Calendar.columns
-            delegate: Item {
-                id: column
-                required property var modelData
-                required property int index
-                x: grid.gutter + index * grid.columnWidth
-                width: grid.columnWidth
-                height: grid.dayHeight
-                Repeater {
-                    model: column.modelData.events
-                    delegate: CalendarEventBox {
-                        required property var modelData
-                        event: modelData
-                        columnIndex: column.index
-                        x: 2 + modelData.lane * (column.width - 4) / modelData.lanes
-                        y: modelData.top * grid.dayHeight
-                        width: (column.width - 4) / modelData.lanes - 2
-                        height: Math.max(modelData.height * grid.dayHeight - 2, 14)
-                        dragSurface: hours.contentItem
-                        gutter: grid.gutter
-                        columnWidth: grid.columnWidth
-                        dayHeight: grid.dayHeight
-                    }
+        // The events of the shown days, in their lanes. One flat list whose rows (and so
+        // these boxes) are reused when the period changes.
+        Item {
+            width: hours.width
+            height: grid.dayHeight
+            visible: Calendar.boxes.count > 0
+            Repeater {
+                model: Calendar.boxes
+                delegate: CalendarEventBox {
+                    readonly property real laneWidth: (grid.columnWidth - 4) / lanes
+                    x: grid.gutter + column * grid.columnWidth + 2 + lane * laneWidth
+                    y: begin * grid.dayHeight
+                    width: laneWidth - 2
+                    height: Math.max(extent * grid.dayHeight - 2, 14)
+                    dragSurface: hours.contentItem
+                    gutter: grid.gutter
+                    columnWidth: grid.columnWidth
+                    dayHeight: grid.dayHeight
                 }
             }
         }

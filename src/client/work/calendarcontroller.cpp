@@ -42,6 +42,7 @@ CalendarController::CalendarController(Deps deps, QObject *parent)
     m_sources = std::make_unique<CalendarSources>(CalendarSources::Deps{m_deps.api, m_deps.cache});
     m_events = std::make_unique<CalendarEvents>(CalendarEvents::Deps{m_deps.api, m_deps.cache});
     m_form = std::make_unique<CalendarForm>(CalendarForm::Deps{m_deps.api, m_sources.get(), m_deps.language});
+    m_boxes = std::make_unique<CalendarBoxModel>();
     m_reference = now().date();
     m_miniMonth = QDate(m_reference.year(), m_reference.month(), 1);
 
@@ -103,6 +104,7 @@ void CalendarController::forget()
     leave();
     m_sources->forget();
     m_events->forget();
+    m_boxes->clear();
     m_selectedId.clear();
     Q_EMIT selectedChanged();
 }
@@ -232,25 +234,20 @@ void CalendarController::relayout()
     const QDate today = now().date();
     if (m_view == calendar::View::Day || m_view == calendar::View::Week) {
         const int days = m_view == calendar::View::Week ? 7 : 1;
+        std::vector<CalendarBoxModel::Box> boxes;
         for (int c = 0; c < days; ++c) {
             const QDate day = columnDate(c);
-            QVariantList placed;
             for (const auto &p : calendar::layoutDay(events, m_visible, day)) {
-                QVariantMap item = eventItem(p.index);
-                item.insert(u"top"_s, p.top);
-                item.insert(u"height"_s, p.height);
-                item.insert(u"lane"_s, p.lane);
-                item.insert(u"lanes"_s, p.lanes);
-                item.insert(u"continuesBefore"_s, p.continuesBefore);
-                item.insert(u"continuesAfter"_s, p.continuesAfter);
-                placed.append(item);
+                const calendar::Event &e = events[std::size_t(p.index)];
+                boxes.push_back({e.id, e.title, calendar::timeText(e, text(u"allDay"_s)), m_sources->colorOf(e.key()),
+                                 e.isGoogle(), c, p.lane, p.lanes, p.top, p.height});
             }
             m_columns.append(QVariantMap{{u"date"_s, day.toString(Qt::ISODate)},
                                          {u"weekday"_s, danish().toString(day, u"ddd"_s)},
                                          {u"day"_s, day.day()},
-                                         {u"today"_s, day == today},
-                                         {u"events"_s, placed}});
+                                         {u"today"_s, day == today}});
         }
+        m_boxes->show(std::move(boxes));
         const auto row = calendar::layoutAllDay(events, m_visible, columnDate(0), days);
         for (const auto &bar : row.bars) {
             QVariantMap item = eventItem(bar.index);
@@ -261,6 +258,7 @@ void CalendarController::relayout()
         }
         m_allDayRows = row.rows;
     } else if (m_view == calendar::View::Month) {
+        m_boxes->show({});
         for (const auto &cell : calendar::monthGrid(events, m_visible, m_reference)) {
             QVariantList shown;
             for (int index : cell.shown)
@@ -273,6 +271,7 @@ void CalendarController::relayout()
                                             {u"more"_s, cell.more > 0 ? text(u"more"_s).arg(cell.more) : QString()}});
         }
     } else {
+        m_boxes->show({});
         for (const auto &group : calendar::agendaGroups(events, m_visible)) {
             QVariantList list;
             for (int index : group.events) {

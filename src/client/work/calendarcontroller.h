@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "calendarboxmodel.h"
 #include "calendarform.h"
 #include "calendarlayout.h"
 
@@ -38,6 +39,7 @@ class CalendarController : public QObject
     Q_PROPERTY(bool noCalendar READ noCalendar NOTIFY sourcesChanged)
     Q_PROPERTY(QVariantList calendars READ calendars NOTIFY sourcesChanged)
     Q_PROPERTY(QVariantList columns READ columns NOTIFY layoutChanged)
+    Q_PROPERTY(velko::CalendarBoxModel *boxes READ boxes CONSTANT)
     Q_PROPERTY(QVariantList allDayBars READ allDayBars NOTIFY layoutChanged)
     Q_PROPERTY(int allDayRows READ allDayRows NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList monthCells READ monthCells NOTIFY layoutChanged)
@@ -71,7 +73,9 @@ public:
     [[nodiscard]] bool loading() const;
     [[nodiscard]] bool noCalendar() const;
     [[nodiscard]] QVariantList calendars() const;
+    // The day or week view's day headers; their timed events are the boxes.
     [[nodiscard]] QVariantList columns() const { return m_columns; }
+    [[nodiscard]] CalendarBoxModel *boxes() const { return m_boxes.get(); }
     [[nodiscard]] QVariantList allDayBars() const { return m_allDayBars; }
     [[nodiscard]] int allDayRows() const { return m_allDayRows; }
     [[nodiscard]] QVariantList monthCells() const { return m_monthCells; }
@@ -136,6 +140,7 @@ private:
     std::unique_ptr<CalendarSources> m_sources;
     std::unique_ptr<CalendarEvents> m_events;
     std::unique_ptr<CalendarForm> m_form;
+    std::unique_ptr<CalendarBoxModel> m_boxes;
     calendar::View m_view = calendar::View::Week;
     QDate m_reference;
     QDate m_miniMonth;

@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "benchstats.h"
+#include "benchwait.h"
 #include "calendarcontroller.h"
 #include "calendarlayout.h"
 #include "qmltestkit.h"
 #include "router.h"
+#include "storage/cachestorage.h"
 #include "testclient.h"
 #include "testservice.h"
 
@@ -104,7 +106,8 @@ void screen()
     cal.setView(u"week"_s);
     (void)QTest::qWaitFor([&] { return !cal.loading(); }, 20000);
 
-    // A period step: from the events' answer to the first frame that shows the new week.
+    // A period step to a week not seen before: from the events' answer to the first frame
+    // that shows it.
     std::vector<double> paint;
     int shown = 0;
     for (int run = 0; run < 12; ++run) {
@@ -125,12 +128,13 @@ void screen()
                 paint.push_back(clock.nsecsElapsed() / 1e6);
             }
         });
+        app.client->cacheStorage().clearAll();
         // Forward through the generated six weeks and back, so every step asks the service.
         if (run % 6 < 3)
             cal.next();
         else
             cal.previous();
-        (void)QTest::qWaitFor([&] { return swapped && !cal.loading(); }, 20000);
+        (void)bench::waitFor([&] { return swapped && !cal.loading(); }, 20000);
         shown = std::max(shown, cal.eventCount());
         QObject::disconnect(finished);
         QObject::disconnect(layout);
@@ -141,10 +145,9 @@ void screen()
 
     // Dragging the first timed event of Monday across all seven columns and back.
     QString id;
-    const QVariantList monday = cal.columns().value(0).toMap().value(u"events"_s).toList();
-    for (const QVariant &e : monday)
-        if (id.isEmpty())
-            id = e.toMap().value(u"id"_s).toString();
+    for (const auto &box : cal.boxes()->boxes())
+        if (id.isEmpty() && !box.id.isEmpty() && box.column == 0)
+            id = box.id;
     QQuickItem *box = test::findItem(app.view.rootObject(), u"calendarEvent-"_s + id);
     QQuickItem *hours = test::findItem(app.view.rootObject(), u"calendarHours"_s);
     if (!box || !hours) {
@@ -155,7 +158,7 @@ void screen()
                                                     + hours->property("contentY").toReal() - 100));
     (void)test::waitForFrame(&app.view);
     const QPoint start = box->mapToScene(QPointF(box->width() / 2, std::min(10.0, box->height() / 2))).toPoint();
-    const double columnWidth = box->parentItem() ? box->parentItem()->width() : 120;
+    const double columnWidth = hours->parentItem() ? hours->parentItem()->property("columnWidth").toDouble() : 120;
     std::vector<double> frames, steps;
     QElapsedTimer frameClock;
     const auto before = QObject::connect(&app.view, &QQuickWindow::beforeRendering, &app.view, [&] { frameClock.start(); },

@@ -51,23 +51,29 @@ int main(int argc, char **argv)
         const char *method;
         std::string path;
         double target;
+        bool compressed = false; // asked as the desktop client asks (gzip, deflate, br)
     };
     const std::vector<Kind> kinds = {
         {"events, six weeks", "GET", "/api/calendar/events?start=" + from + "&end=" + to, 30},
+        {"events, six weeks, compressed", "GET", "/api/calendar/events?start=" + from + "&end=" + to, 30, true},
         {"events, one week", "GET", "/api/calendar/events?start=" + isoDay(now) + "&end=" + weekTo, 30},
+        {"events, one week, compressed", "GET", "/api/calendar/events?start=" + isoDay(now) + "&end=" + weekTo, 30, true},
         {"suggest-times (5 x 30 min)", "POST", "/api/calendar/suggest-times", 50},
     };
     int failures = 0;
     bool met = true;
     std::printf("service_calendar: demo calendar + 3000 generated events, %d runs per request\n", runs);
     for (const Kind &k : kinds) {
+        httplib::Headers headers = auth;
+        if (k.compressed)
+            headers.emplace("Accept-Encoding", "gzip, deflate, br");
         std::vector<double> ms;
         std::size_t rows = 0;
         for (int i = 0; i < runs; ++i) {
             const auto start = Clock::now();
             const auto reply = std::string(k.method) == "GET"
-                ? client.Get(k.path, auth)
-                : client.Post(k.path, auth, R"({"duration_minutes":30,"num_suggestions":5,"days_ahead":14})",
+                ? client.Get(k.path, headers)
+                : client.Post(k.path, headers, R"({"duration_minutes":30,"num_suggestions":5,"days_ahead":14})",
                               "application/json");
             const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (!reply || reply->status != 200) {
@@ -84,7 +90,7 @@ int main(int argc, char **argv)
             continue;
         const double median = velko::bench::median(ms);
         met = met && median <= k.target;
-        std::printf("%-28s %5zu rows  median %6.2f ms  p90 %6.2f ms  worst %6.2f ms  (target %.0f ms: %s)\n", k.name, rows,
+        std::printf("%-30s %5zu rows  median %6.2f ms  p90 %6.2f ms  worst %6.2f ms  (target %.0f ms: %s)\n", k.name, rows,
                     median, velko::bench::percentile(ms, 0.9), velko::bench::worst(ms), k.target, median <= k.target ? "met" : "NOT met");
     }
     std::printf("failures: %d\n", failures);

@@ -6,7 +6,6 @@
 // usage: bench_knowledge
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -22,6 +21,7 @@
 
 #include "api.h"
 #include "benchstats.h"
+#include "benchwait.h"
 #include "knowledgecontroller.h"
 #include "qmltestkit.h"
 #include "router.h"
@@ -130,16 +130,10 @@ void upload(test::App &app)
     sampler.start();
     QElapsedTimer clock;
     clock.start();
-    // A plain event loop: QTest's waiting sleeps between its rounds, which would pace the
-    // upload's reads from disk instead of the client.
-    QEventLoop loop;
-    QObject::connect(&upload, &KnowledgeUpload::changed, &loop, [&] {
-        if (!upload.jobId().isEmpty() || upload.stage() == u"error"_s)
-            loop.quit();
-    });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     upload.start({QUrl::fromLocalFile(path)});
-    loop.exec();
+    // On the event loop itself: QTest's waiting naps between its looks, which would pace the
+    // upload's reads from disk instead of the client.
+    (void)bench::waitFor([&] { return !upload.jobId().isEmpty() || upload.stage() == u"error"_s; }, 120000);
     const double sent = clock.nsecsElapsed() / 1e6;
     sampler.stop();
     std::printf("  100 MB upload: sent in %.0f ms (%s); client grew by %.1f MB at most (target 30 MB); "

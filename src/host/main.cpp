@@ -268,11 +268,10 @@ int main(int argc, char *argv[])
     }
     engine = view->engine();
     host.setClientScene(view);
-    // The palette's "reload" builds the scene anew; the client's state stays.
-    QObject::connect(&client, &velko::Client::reloadRequested, view, [view] {
-        view->engine()->clearComponentCache();
-        view->setSource(view->source());
-    });
+    // The palette's "reload" builds the scene anew; the client's state stays. The compiled
+    // components are kept: they come from the binary and cannot have changed, and clearing
+    // them would give the living singletons (Tokens) types the new scene no longer knows.
+    QObject::connect(&client, &velko::Client::reloadRequested, view, [view] { view->setSource(view->source()); });
     host.deliverLaunchAddresses(launchArguments);
 
     // The screenshot tour: signs in to the service and pictures every route, then exits.

@@ -476,23 +476,6 @@ json Question::toJson() const
     return {{"id", id}, {"question", question}, {"options", list}};
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto c = static_cast<unsigned char>(out[i]);
-        if (c < 0x80) {
-            out[i] = char(std::tolower(c));
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            const auto next = static_cast<unsigned char>(out[i + 1]);
-            if (next >= 0x80 && next <= 0x9E && next != 0x97)
-                out[i + 1] = char(next + 0x20);
-            ++i;
-        }
-    }
-    return out;
-}
-
 std::string detectLanguage(std::string_view text)
 {
     static const std::vector<std::string_view> danish = {"og", "jeg", "det", "er", "at", "med", "til", "vi", "har",

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "textcase.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -127,6 +129,9 @@ std::vector<Question> analyze(const Mail &mail, std::string_view notes, std::str
 std::vector<std::string> tokens(std::string_view text);
 
 // A text lower-cased, Latin-1 letters included (Æ, Ø, Å, Ä, Ö, Ü ...).
-std::string lower(std::string_view text);
+inline std::string lower(std::string_view text)
+{
+    return foldCase(text);
+}
 
 } // namespace velko::drafts

@@ -6,6 +6,7 @@
 // backtracks without end gives up (and does not match) instead of hanging a worker.
 
 #include "http.h"
+#include "textcase.h"
 
 #include <cstdint>
 #include <memory>
@@ -75,8 +76,7 @@ struct RuleEffect {
 };
 RuleEffect applyRules(const std::vector<Rule> &rules, const MailFacts &facts);
 
-// Lower case for ASCII and the Latin-1 letters Danish, Swedish, Norwegian and German
-// use (Æ, Ø, Å, Ä, Ö, Ü ...), so "HASTER" and "Haster" find "haster".
-std::string foldCase(std::string_view text);
+// "HASTER" and "Haster" find "haster".
+using velko::foldCase;
 
 } // namespace velko::tasks

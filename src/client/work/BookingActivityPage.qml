@@ -97,7 +97,7 @@ Item {
                 border.color: Tokens.colors.border
                 activeFocusOnTab: true
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData.name + ", " + page.tr("count").arg(modelData.bookings)
+                Accessible.name: modelData.name + ", " + page.tr(modelData.bookings === 1 ? "countOne" : "count").arg(modelData.bookings)
                 Accessible.onPressAction: BookingActivity.open(row.modelData.id)
                 Keys.onReturnPressed: BookingActivity.open(row.modelData.id)
                 Keys.onSpacePressed: BookingActivity.open(row.modelData.id)
@@ -116,7 +116,7 @@ Item {
                         }
                         Label { text: row.modelData.length + " · " + row.modelData.created; variant: "small"; tone: "subtle" }
                     }
-                    Label { text: page.tr("count").arg(row.modelData.bookings); variant: "label" }
+                    Label { text: page.tr(row.modelData.bookings === 1 ? "countOne" : "count").arg(row.modelData.bookings); variant: "label" }
                 }
                 MouseArea {
                     id: rowArea

@@ -144,10 +144,15 @@ void screen()
                 bench::median(paint), bench::worst(paint), shown);
 
     // Dragging the first timed event of Monday across all seven columns and back.
+    // A short event of Monday that lies in that day alone (a piece of a longer event
+    // shares its id with the other days' pieces).
     QString id;
-    for (const auto &box : cal.boxes()->boxes())
-        if (id.isEmpty() && !box.id.isEmpty() && box.column == 0)
+    const auto &boxes = cal.boxes()->boxes();
+    for (const auto &box : boxes) {
+        const auto pieces = std::count_if(boxes.begin(), boxes.end(), [&](const auto &b) { return b.id == box.id; });
+        if (id.isEmpty() && !box.id.isEmpty() && box.column == 0 && pieces == 1 && box.extent < 0.1)
             id = box.id;
+    }
     QQuickItem *box = test::findItem(app.view.rootObject(), u"calendarEvent-"_s + id);
     QQuickItem *hours = test::findItem(app.view.rootObject(), u"calendarHours"_s);
     if (!box || !hours) {
@@ -165,6 +170,7 @@ void screen()
                                          Qt::DirectConnection);
     const auto after = QObject::connect(&app.view, &QQuickWindow::afterRendering, &app.view,
                                         [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
+    QTest::mouseMove(&app.view, start);
     QTest::mousePress(&app.view, Qt::LeftButton, {}, start);
     const int perColumn = 8;
     for (int step = 1; step <= 12 * perColumn; ++step) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "benchstats.h"
+#include "benchwait.h"
 #include "api.h"
 #include "clientevents.h"
 #include "router.h"
@@ -183,7 +184,7 @@ void screen()
             }
         });
         app.client->router().navigate(u"/tasks"_s);
-        (void)QTest::qWaitFor([&] { return swapped; }, 20000);
+        (void)bench::waitFor([&] { return swapped; }, 20000);
         QObject::disconnect(finished);
         QObject::disconnect(loaded);
         QObject::disconnect(frame);

@@ -247,6 +247,19 @@ Client::Client(Options options, QObject *parent)
     m_bookings = std::make_unique<BookingsController>(std::move(bookings));
     m_bookingActivity = std::make_unique<BookingActivityController>(api, m_router.get());
 
+    KnowledgeController::Deps knowledge;
+    knowledge.api = api;
+    knowledge.cache = m_cacheStorage.get();
+    knowledge.router = m_router.get();
+    knowledge.toasts = m_toasts.get();
+    knowledge.events = m_events.get();
+    knowledge.language = [this] { return m_language->language(); };
+    m_knowledge = std::make_unique<KnowledgeController>(std::move(knowledge));
+    m_knowledgeActivity = std::make_unique<KnowledgeActivityController>(api, m_cacheStorage.get(), m_router.get(),
+                                                                        [this] { return m_language->language(); });
+    m_resolved = std::make_unique<ResolvedController>(ResolvedController::Deps{
+        api, m_router.get(), m_toasts.get(), [this] { return m_language->language(); }});
+
     connect(m_sidebar.get(), &Sidebar::signOutRequested, this, [this] { QCoro::connect(signOut(), this, [] {}); });
 }
 
@@ -289,6 +302,9 @@ void Client::registerSingletons()
     BookingsForeign::instance = m_bookings.get();
     BookingActivityForeign::instance = m_bookingActivity.get();
     TaskExtractionForeign::instance = m_taskExtraction.get();
+    KnowledgeForeign::instance = m_knowledge.get();
+    KnowledgeActivityForeign::instance = m_knowledgeActivity.get();
+    ResolvedForeign::instance = m_resolved.get();
 }
 
 QCoro::Task<> Client::start()
@@ -359,6 +375,9 @@ void Client::forgetAccount()
     m_calendar->forget();
     m_deals->forget();
     m_bookings->forget();
+    m_knowledge->forget();
+    m_knowledgeActivity->forget();
+    m_resolved->forget();
     m_syncStatus->reset();
     m_theme->resetToDefault();
     m_language->resetToDefault();

@@ -49,6 +49,9 @@ class CalendarController;
 class DealsController;
 class BookingsController;
 class BookingActivityController;
+class KnowledgeController;
+class KnowledgeActivityController;
+class ResolvedController;
 class ThemeManager;
 class Toasts;
 class TrayStatsUpdater;
@@ -118,6 +121,9 @@ public:
     [[nodiscard]] BookingsController &bookings() const { return *m_bookings; }
     [[nodiscard]] BookingActivityController &bookingActivity() const { return *m_bookingActivity; }
     [[nodiscard]] TaskExtractionController &taskExtraction() const { return *m_taskExtraction; }
+    [[nodiscard]] KnowledgeController &knowledge() const { return *m_knowledge; }
+    [[nodiscard]] KnowledgeActivityController &knowledgeActivity() const { return *m_knowledgeActivity; }
+    [[nodiscard]] ResolvedController &resolved() const { return *m_resolved; }
 
 Q_SIGNALS:
     // The texts changed language: scenes re-read their translated texts.
@@ -172,6 +178,9 @@ private:
     std::unique_ptr<BookingsController> m_bookings;
     std::unique_ptr<BookingActivityController> m_bookingActivity;
     std::unique_ptr<TaskExtractionController> m_taskExtraction;
+    std::unique_ptr<KnowledgeController> m_knowledge;
+    std::unique_ptr<KnowledgeActivityController> m_knowledgeActivity;
+    std::unique_ptr<ResolvedController> m_resolved;
 };
 
 } // namespace velko

@@ -45,7 +45,8 @@ QCoro::Task<bool> waitFor(std::function<bool()> done, int timeoutMs)
 QString fileName(const QString &route, const QString &theme, const QString &language)
 {
     QString name = route.mid(1);
-    name.replace(u'/', u'-');
+    for (const QChar c : {u'/', u'?', u'=', u'&'})
+        name.replace(c, u'-');
     if (name.isEmpty())
         name = u"root"_s;
     return name + u'-' + theme + u'-' + language + u".png"_s;
@@ -57,7 +58,8 @@ QStringList ScreenshotTour::routes()
 {
     return {u"/dashboard"_s,     u"/dashboard/daily-overview"_s, u"/inbox"_s,       u"/tasks"_s,
             u"/deals"_s,         u"/customers"_s,                u"/agents"_s,      u"/agents/research-jobs"_s,
-            u"/calendar"_s,      u"/knowledge"_s,                u"/bookings"_s,    u"/integrations"_s,
+            u"/calendar"_s,      u"/knowledge"_s,                u"/knowledge?tab=documents"_s,     u"/knowledge-activity"_s,
+            u"/faq-resolved"_s,  u"/bookings"_s,    u"/integrations"_s,
             u"/settings"_s,      u"/settings/ai"_s,              u"/settings/task-extraction"_s,
             u"/settings/email-instructions"_s,                   u"/profile"_s,     u"/organization"_s,
             u"/tone-profiles"_s, u"/weekly-reports"_s,           u"/compose"_s,     u"/guides"_s,

@@ -17,6 +17,8 @@ struct ApiResult
     QJsonValue data;
     QString error;
     Failure failure = Failure::None;
+    // The answer's HTTP status where a caller needs it (the uploads: a missing route).
+    int status = 0;
 
     static ApiResult success(QJsonValue value = QJsonValue::Null) { return {true, std::move(value), {}, Failure::None}; }
     static ApiResult fail(QString text, Failure kind = Failure::Service)

@@ -109,6 +109,9 @@ Item {
                            : page.routeKey === "deals" ? dealsBody
                            : page.routeKey === "bookings" ? bookingsBody
                            : page.routeKey === "booking-activity" ? bookingActivityBody
+                           : page.routeKey === "knowledge" ? knowledgeBody
+                           : page.routeKey === "knowledge-activity" ? knowledgeActivityBody
+                           : page.routeKey === "faq-resolved" ? resolvedBody
                            : page.routeKey === "settings/task-extraction" ? taskExtractionBody : null
         }
     }
@@ -156,6 +159,21 @@ Item {
     Component {
         id: bookingActivityBody
         BookingActivityPage {}
+    }
+
+    Component {
+        id: knowledgeBody
+        KnowledgePage {}
+    }
+
+    Component {
+        id: knowledgeActivityBody
+        KnowledgeActivityPage {}
+    }
+
+    Component {
+        id: resolvedBody
+        ResolvedPage {}
     }
 
     Component {

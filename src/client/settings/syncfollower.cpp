@@ -1,7 +1,6 @@
 #include "syncfollower.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSyncStatus)
 
@@ -12,28 +11,25 @@ namespace {
 QString networkErrorText() { return QStringLiteral("Network error"); }
 QString syncFailedText() { return QStringLiteral("Sync failed"); }
 
+Poller::Options followOptions(int intervalMs)
+{
+    Poller::Options options;
+    options.intervalMs = intervalMs;
+    options.failureLimit = SyncFollower::FailureLimit;
+    options.pauseWhileHidden = true;
+    return options;
+}
+
 } // namespace
 
 SyncFollower::SyncFollower(Fetch fetch, int intervalMs, QObject *parent)
     : QObject(parent)
     , m_fetch(std::move(fetch))
+    , m_poller(followOptions(intervalMs), [this] { return m_fetch(m_id); },
+               [this](const QJsonValue &answer) { return take(answer); })
 {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &SyncFollower::ask);
-}
-
-SyncFollower::~SyncFollower()
-{
-    ++m_generation;
-}
-
-void SyncFollower::setPolling(bool polling)
-{
-    if (m_polling == polling)
-        return;
-    m_polling = polling;
-    Q_EMIT pollingChanged();
+    connect(&m_poller, &Poller::runningChanged, this, &SyncFollower::pollingChanged);
+    connect(&m_poller, &Poller::gaveUp, this, &SyncFollower::giveUp);
 }
 
 void SyncFollower::start(const QString &integrationId)
@@ -42,82 +38,55 @@ void SyncFollower::start(const QString &integrationId)
     m_id = integrationId;
     m_error.clear();
     m_gaveUp = false;
-    m_failures = 0;
     m_progress.reset();
     Q_EMIT progressChanged();
-    setPolling(true);
-    ask();
+    m_poller.start();
 }
 
 void SyncFollower::stop()
 {
-    ++m_generation;
-    m_timer.stop();
-    m_asking = false;
-    setPolling(false);
+    m_poller.stop();
 }
 
 void SyncFollower::setWindowVisible(bool visible)
 {
-    const bool shownAgain = visible && !m_visible;
-    m_visible = visible;
-    // At once, unless an ask is out: its end arms the next one anyway.
-    if (shownAgain && m_polling && !m_asking) {
-        m_timer.stop();
-        ask();
-    }
+    m_poller.setWindowVisible(visible);
 }
 
-void SyncFollower::ask()
+bool SyncFollower::polling() const
 {
-    if (!m_polling || m_asking)
-        return;
-    if (!m_visible) {
-        m_timer.start();
-        return;
-    }
-    QCoro::connect(askAsync(m_generation), this, [] {});
+    return m_poller.running();
 }
 
-QCoro::Task<> SyncFollower::askAsync(quint64 generation)
+void SyncFollower::giveUp(const QString &error)
 {
-    const QPointer<SyncFollower> self(this);
-    m_asking = true;
+    qCWarning(lcSyncStatus).noquote() << "Sync progress unavailable after" << m_poller.failures() << "attempts:" << error;
+    m_error = networkErrorText();
+    m_gaveUp = true;
+    m_progress.reset();
+    Q_EMIT progressChanged();
+    Q_EMIT failed(m_id, m_error);
+}
+
+bool SyncFollower::take(const QJsonValue &answer)
+{
     const QString id = m_id;
-    const ApiResult result = co_await m_fetch(id);
-    if (!self || generation != m_generation)
-        co_return;
-    m_asking = false;
-    if (!result.ok) {
-        ++m_failures;
-        if (m_failures < FailureLimit) {
-            m_timer.start();
-            co_return;
-        }
-        qCWarning(lcSyncStatus).noquote() << "Sync progress unavailable after" << m_failures << "attempts:" << result.error;
-        m_error = networkErrorText();
-        m_gaveUp = true;
-        m_progress.reset();
-        stop();
-        Q_EMIT progressChanged();
-        Q_EMIT failed(id, m_error);
-        co_return;
-    }
-    m_failures = 0;
-    m_progress = result.data.toObject();
+    m_progress = answer.toObject();
     Q_EMIT progressChanged();
     const QString phase = m_progress->value(QLatin1String("phase")).toString();
     if (phase == QLatin1String("completed")) {
-        stop();
+        m_poller.stop();
         Q_EMIT completed(id);
-    } else if (phase == QLatin1String("failed")) {
+        return false;
+    }
+    if (phase == QLatin1String("failed")) {
         const QString error = m_progress->value(QLatin1String("error")).toString();
         m_error = error.isEmpty() ? syncFailedText() : error;
-        stop();
+        m_poller.stop();
         Q_EMIT failed(id, m_error);
-    } else {
-        m_timer.start();
+        return false;
     }
+    return true;
 }
 
 } // namespace velko

@@ -4,18 +4,18 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <optional>
 
 #include "apiresult.h"
+#include "poller.h"
 
 namespace velko {
 
 // Follows one synchronisation of the service: asks for its progress every interval until it
-// completes or fails, only while the window shows, at once when the window shows again.
-// Each ask arms the next only after it ended, so asks never overlap.
+// completes or fails, only while the window shows, at once when the window shows again
+// (the shared Poller, without back-off, three failed asks in a row ending it).
 class SyncFollower : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,6 @@ public:
     static constexpr int FailureLimit = 3;
 
     explicit SyncFollower(Fetch fetch, int intervalMs = DefaultIntervalMs, QObject *parent = nullptr);
-    ~SyncFollower() override;
 
     // Starts following `integrationId` (ending any earlier following) and asks at once.
     void start(const QString &integrationId);
@@ -35,15 +34,15 @@ public:
     void stop();
     void setWindowVisible(bool visible);
 
-    [[nodiscard]] bool polling() const { return m_polling; }
+    [[nodiscard]] bool polling() const;
     [[nodiscard]] QString integrationId() const { return m_id; }
     [[nodiscard]] const std::optional<QJsonObject> &progress() const { return m_progress; }
     // Why the following ended without completing ("Network error", the service's text).
     [[nodiscard]] QString error() const { return m_error; }
     // Set when three asks in a row failed.
     [[nodiscard]] bool gaveUp() const { return m_gaveUp; }
-    [[nodiscard]] int failures() const { return m_failures; }
-    [[nodiscard]] bool asking() const { return m_asking; }
+    [[nodiscard]] int failures() const { return m_poller.failures(); }
+    [[nodiscard]] bool asking() const { return m_poller.asking(); }
 
 Q_SIGNALS:
     void progressChanged();
@@ -52,21 +51,15 @@ Q_SIGNALS:
     void failed(const QString &integrationId, const QString &error);
 
 private:
-    void ask();
-    QCoro::Task<> askAsync(quint64 generation);
-    void setPolling(bool polling);
+    bool take(const QJsonValue &answer);
+    void giveUp(const QString &error);
 
     Fetch m_fetch;
-    QTimer m_timer;
+    Poller m_poller;
     QString m_id;
     std::optional<QJsonObject> m_progress;
     QString m_error;
     bool m_gaveUp = false;
-    bool m_polling = false;
-    bool m_asking = false;
-    bool m_visible = true;
-    int m_failures = 0;
-    quint64 m_generation = 0;
 };
 
 } // namespace velko

@@ -13,6 +13,8 @@
 #include "dealcreateform.h"
 #include "dealpanel.h"
 #include "dealscontroller.h"
+#include "knowledgeactivity.h"
+#include "knowledgecontroller.h"
 #include "qmlsingletons.h"
 #include "taskcreateform.h"
 #include "taskextraction.h"
@@ -85,6 +87,39 @@ struct DealsForeign
 public:
     static DealsController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
     static inline QPointer<DealsController> instance;
+};
+
+struct KnowledgeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::KnowledgeController)
+    QML_NAMED_ELEMENT(Knowledge)
+    QML_SINGLETON
+public:
+    static KnowledgeController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<KnowledgeController> instance;
+};
+
+struct KnowledgeActivityForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::KnowledgeActivityController)
+    QML_NAMED_ELEMENT(KnowledgeActivity)
+    QML_SINGLETON
+public:
+    static KnowledgeActivityController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<KnowledgeActivityController> instance;
+};
+
+struct ResolvedForeign
+{
+    Q_GADGET
+    QML_FOREIGN(velko::ResolvedController)
+    QML_NAMED_ELEMENT(Resolved)
+    QML_SINGLETON
+public:
+    static ResolvedController *create(QQmlEngine *, QJSEngine *) { return singletonInstance(instance); }
+    static inline QPointer<ResolvedController> instance;
 };
 
 } // namespace velko

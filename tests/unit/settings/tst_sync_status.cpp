@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "awaittask.h"
+#include "poller.h"
 #include "syncfollower.h"
 #include "syncstatus.h"
 #include "syncviews.h"
@@ -108,6 +109,9 @@ private Q_SLOTS:
     void followerGivesUpAfterThreeFailuresInARow();
     void followerPausesWhileHiddenWithoutOverlapping();
     void followerEndsOnTheServicesOutcome();
+    void pollerBackOff_data();
+    void pollerBackOff();
+    void pollerFailureLimitAndDeadline();
     void progressSteps_data();
     void progressSteps();
     void progressDialogValues();
@@ -432,6 +436,78 @@ void TestSyncStatus::followerEndsOnTheServicesOutcome()
     QTRY_COMPARE(failed.count(), 2);
     QCOMPARE(follower.error(), u"Sync failed"_s);
     QVERIFY(!follower.gaveUp());
+}
+
+// ---- The shared poller ------------------------------------------------------------------------------
+
+void TestSyncStatus::pollerBackOff_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("waitMs");
+    // An upload's schedule: 2 s, then 2, 3, 4 ... 8 s after one to seven failed asks in a row.
+    QTest::newRow("after a good answer") << 0 << 2000;
+    QTest::newRow("one failure") << 1 << 2000;
+    QTest::newRow("two failures") << 2 << 3000;
+    QTest::newRow("seven failures") << 7 << 8000;
+}
+
+void TestSyncStatus::pollerBackOff()
+{
+    QFETCH(int, failures);
+    QFETCH(int, waitMs);
+    Poller::Options options;
+    options.intervalMs = 2000;
+    options.backoffMs = 1000;
+    QCOMPARE(Poller::delayAfter(options, failures), waitMs);
+    options.backoffMs = 0;
+    QCOMPARE(Poller::delayAfter(options, failures), 2000);
+}
+
+void TestSyncStatus::pollerFailureLimitAndDeadline()
+{
+    Poller::Options options;
+    options.intervalMs = 2;
+    options.backoffMs = 1;
+    options.failureLimit = 8;
+    // Seven failed asks, then an answer that goes on, then one that ends it: no give-up.
+    QList<ApiResult> answers(7, failure());
+    answers << ApiResult::success(json(R"({"go": true})")) << ApiResult::success(json(R"({"go": false})"));
+    int asked = 0;
+    Poller poller(options, [&]() -> QCoro::Task<ApiResult> { co_return answers.at(asked++); },
+                  [](const QJsonValue &answer) { return answer[u"go"_s].toBool(); });
+    QSignalSpy gaveUp(&poller, &Poller::gaveUp);
+    poller.start();
+    QTRY_VERIFY(!poller.running());
+    QCOMPARE(asked, 9);
+    QCOMPARE(gaveUp.count(), 0);
+
+    // Eight in a row end it with the last error.
+    answers = QList<ApiResult>(8, failure());
+    answers << ApiResult::success(json(R"({"go": false})"));
+    asked = 0;
+    poller.start();
+    QTRY_COMPARE(gaveUp.count(), 1);
+    QCOMPARE(asked, 8);
+    QVERIFY(!poller.running());
+    QCOMPARE(poller.failures(), 8);
+
+    // Past the deadline the next ask is not made.
+    Poller::Options timed = options;
+    timed.intervalMs = 30;
+    timed.deadlineMs = 40;
+    int timedAsks = 0;
+    Poller slow(timed, [&]() -> QCoro::Task<ApiResult> {
+        ++timedAsks;
+        co_return ApiResult::success(json(R"({"go": true})"));
+    }, [](const QJsonValue &answer) { return answer[u"go"_s].toBool(); });
+    QSignalSpy timedOut(&slow, &Poller::timedOut);
+    slow.start();
+    QTRY_COMPARE(timedOut.count(), 1);
+    QVERIFY(!slow.running());
+    const int asksBefore = timedAsks;
+    QVERIFY(asksBefore >= 1);
+    QTest::qWait(80);
+    QCOMPARE(timedAsks, asksBefore);
 }
 
 // ---- Views ----------------------------------------------------------------------------------------

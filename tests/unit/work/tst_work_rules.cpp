@@ -1,6 +1,7 @@
 // The tasks screen's rules as tables: merging tasks and activities, grouping against the
 // local date, the priority order, the due badge in each language, progress, the create
-// body, and the bodies of task extraction rules.
+// body, and the bodies of task extraction rules. The knowledge base's rules: upload stages,
+// the progress steps with skipped paths, sizes, keywords, the filter and Resolved's rows.
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 #include "dealrules.h"
+#include "knowledgerules.h"
 #include "taskrules.h"
 
 using namespace velko::tasks;
@@ -402,6 +404,178 @@ private Q_SLOTS:
             R"([{"value": 148500}, {"value": 25000.5}, {"value": null}, {"value": "100"}, {}])").array();
         QCOMPARE(velko::deals::columnSum(column), 173500.5);
         QCOMPARE(velko::deals::columnSum({}), 0.0);
+    }
+    // ---- Knowledge -----------------------------------------------------------------------
+
+    void uploadStages_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("pending") << "pending" << "uploading";
+        QTest::newRow("uploading") << "uploading" << "uploading";
+        QTest::newRow("analyzing") << "analyzing" << "analyzing";
+        QTest::newRow("routing") << "routing" << "routing";
+        QTest::newRow("processing") << "processing" << "processing-faq";
+        QTest::newRow("completed") << "completed" << "success";
+        QTest::newRow("failed") << "failed" << "error";
+        QTest::newRow("unknown keeps the stage") << "thinking" << "";
+    }
+    void uploadStages()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, stage);
+        QCOMPARE(velko::knowledge::stageOfStatus(status), stage);
+    }
+
+    void uploadStepStates_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("countsKnown");
+        QTest::addColumn<int>("faqs");
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<QString>("states"); // received, analysis, routing, FAQ path, knowledge path
+        QTest::newRow("uploading") << "uploading" << false << 0 << 0 << "active pending pending pending pending";
+        QTest::newRow("analyzing") << "analyzing" << false << 0 << 0 << "complete active pending pending pending";
+        QTest::newRow("routing") << "routing" << false << 0 << 0 << "complete complete active pending pending";
+        QTest::newRow("FAQ path") << "processing-faq" << true << 3 << 0 << "complete complete complete active pending";
+        QTest::newRow("knowledge path") << "processing-knowledge" << true << 0 << 5
+                                        << "complete complete complete pending active";
+        QTest::newRow("both paths") << "processing-both" << true << 2 << 5 << "complete complete complete active active";
+        QTest::newRow("3 FAQs, no chunks") << "success" << true << 3 << 0
+                                           << "complete complete complete complete skipped";
+        QTest::newRow("chunks only") << "success" << true << 0 << 4 << "complete complete complete skipped complete";
+        QTest::newRow("counts unknown") << "success" << false << 0 << 0 << "complete complete complete complete complete";
+        QTest::newRow("error") << "error" << true << 3 << 4 << "pending pending pending pending pending";
+    }
+    void uploadStepStates()
+    {
+        QFETCH(QString, stage);
+        QFETCH(bool, countsKnown);
+        QFETCH(int, faqs);
+        QFETCH(int, chunks);
+        QFETCH(QString, states);
+        QStringList got;
+        for (const velko::knowledge::Step &step : velko::knowledge::uploadSteps())
+            got.append(velko::knowledge::stepState(step, stage, countsKnown, faqs, chunks));
+        QCOMPARE(got.join(u' '), states);
+    }
+
+    void uploadCountsAndDirectProgress()
+    {
+        using namespace velko::knowledge;
+        QCOMPARE(stageOfCounts(3, 0), u"processing-faq"_s);
+        QCOMPARE(stageOfCounts(0, 7), u"processing-knowledge"_s);
+        QCOMPARE(stageOfCounts(2, 7), u"processing-both"_s);
+        QCOMPARE(stageOfCounts(0, 0), u"success"_s);
+        QCOMPARE(analysingProgress(0), 25);
+        QCOMPARE(analysingProgress(50), 42);
+        QCOMPARE(analysingProgress(100), 60);
+        QCOMPARE(waitingProgress(0, 600000), 10);
+        QCOMPARE(waitingProgress(300000, 600000), 30);
+        QCOMPARE(waitingProgress(900000, 600000), 50);
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << "0 B";
+        QTest::newRow("below a KB") << qint64(1023) << "1023 B";
+        QTest::newRow("one KB") << qint64(1024) << "1.0 KB";
+        QTest::newRow("KB with a decimal") << qint64(1536) << "1.5 KB";
+        QTest::newRow("just under a MB") << qint64(1024 * 1024 - 1) << "1024.0 KB";
+        QTest::newRow("MB") << qint64(5 * 1024 * 1024 + 300 * 1024) << "5.3 MB";
+    }
+    void sizes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(velko::knowledge::sizeText(bytes), text);
+    }
+
+    void keywords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("keywords");
+        QTest::newRow("empty") << "" << QStringList();
+        QTest::newRow("only commas and blanks") << " , ,, " << QStringList();
+        QTest::newRow("trimmed") << " levering, fragt ,tid " << QStringList{u"levering"_s, u"fragt"_s, u"tid"_s};
+        QTest::newRow("inner spaces kept") << "hurtig levering,,pris" << QStringList{u"hurtig levering"_s, u"pris"_s};
+    }
+    void keywords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, keywords);
+        QCOMPARE(velko::knowledge::splitKeywords(typed), keywords);
+    }
+
+    void faqRecordsAndFilter()
+    {
+        using namespace velko::knowledge;
+        const Faq f = faqFrom(QJsonDocument::fromJson(R"({"id": 12, "question": "Hvad koster LEVERING?",
+            "answer_template": "Fragt er gratis over 500 kr.", "category": null, "keywords": ["a", " ", "b"],
+            "organization_id": 3, "usage_count": 4})").object());
+        QCOMPARE(f.id, u"12"_s);
+        QCOMPARE(f.keywords, (QStringList{u"a"_s, u"b"_s}));
+        QVERIFY(f.enabled); // absent is on
+        QCOMPARE(f.organizationId, u"3"_s);
+        QVERIFY(faqMatches(f, u"levering"_s));
+        QVERIFY(faqMatches(f, u"gratis"_s));
+        QVERIFY(faqMatches(f, QString()));
+        QVERIFY(!faqMatches(f, u"retur"_s));
+        // Only an explicit false disables a document.
+        QVERIFY(documentFrom(QJsonObject{{u"id"_s, 1}}).enabled);
+        QVERIFY(documentFrom(QJsonObject{{u"id"_s, 1}, {u"enabled"_s, QJsonValue()}}).enabled);
+        QVERIFY(!documentFrom(QJsonObject{{u"id"_s, 1}, {u"enabled"_s, false}}).enabled);
+        // A record survives the cache.
+        QCOMPARE(faqFrom(faqRecord(f)).haystack, f.haystack);
+    }
+
+    void resolvedRows_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("emails");
+        QTest::newRow("repeated draft once") << QByteArray(R"([{"email_id": 1, "draft_id": "d1"}, {"email_id": 2, "draft_id": "d1"},
+            {"email_id": 3, "draft_id": "d2"}])") << "1,3";
+        QTest::newRow("rows without a draft all stay")
+            << QByteArray(R"([{"email_id": 1, "draft_id": ""}, {"email_id": 2}, {"email_id": 3, "draft_id": null},
+                             {"email_id": 4, "draft_id": " "}])") << "1,2,3,4";
+        QTest::newRow("numbers and texts are the same id") << QByteArray(R"([{"email_id": 1, "draft_id": 7},
+            {"email_id": 2, "draft_id": "7"}])") << "1";
+    }
+    void resolvedRows()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, emails);
+        QStringList got;
+        for (const QJsonObject &row : velko::knowledge::withoutRepeatedDrafts(QJsonDocument::fromJson(rows).array()))
+            got.append(velko::knowledge::idOf(row.value("email_id"_L1)));
+        QCOMPARE(got.join(u','), emails);
+        QCOMPARE(velko::knowledge::resolvedFilter(u"website"_s), u"website"_s);
+        QCOMPARE(velko::knowledge::resolvedFilter(u"tasks"_s), u"all"_s);
+    }
+
+    void activityOrders()
+    {
+        using namespace velko::knowledge;
+        QList<Document> documents(3);
+        documents[0].id = u"a"_s;
+        documents[0].usageCount = 2;
+        documents[0].updatedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
+        documents[1].id = u"b"_s;
+        documents[1].usageCount = 9;
+        documents[1].lastUsedAt = QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC);
+        documents[2].id = u"c"_s;
+        documents[2].lastUsedAt = QDateTime(QDate(2026, 4, 1), QTime(9, 0), Qt::UTC);
+        const auto ids = [](const QList<Document> &list) {
+            QStringList out;
+            for (const Document &d : list)
+                out.append(d.id);
+            return out.join(u',');
+        };
+        QCOMPARE(ids(sortedForActivity(documents, u"most"_s)), u"b,a,c"_s);
+        // Last used, else updated.
+        QCOMPARE(ids(sortedForActivity(documents, u"recent"_s)), u"c,a,b"_s);
     }
 };
 

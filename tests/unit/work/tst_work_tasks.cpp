@@ -1,10 +1,12 @@
 // The tasks screen's parts against a scripted service: numbered loads and failed reloads,
 // completing with one update in flight per entry, "complete all" and its undo, delete with
-// its undo window, creating, and the task extraction form.
+// its undo window, creating, and the task extraction form. The knowledge list's model:
+// narrowing and widening announce only the rows that go and come.
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include "awaittask.h"
 #include "clientevents.h"
 #include "fakenetwork.h"
+#include "knowledgelistmodel.h"
 #include "router.h"
 #include "storage/cachestorage.h"
 #include "storage/localstore.h"
@@ -356,6 +359,42 @@ private Q_SLOTS:
         QVERIFY(extraction.autoExtract());
         extraction.dismissError();
         QVERIFY(extraction.bannerError().isEmpty());
+    }
+    void knowledgeListKeepsRowsThatStay_data()
+    {
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<int>("removals");
+        QTest::addColumn<int>("insertions");
+        QTest::newRow("narrowed") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{1, 4} << 3 << 0;
+        QTest::newRow("widened") << QList<int>{2, 5} << QList<int>{0, 1, 2, 3, 5, 6} << 0 << 3;
+        QTest::newRow("both ways") << QList<int>{0, 2, 4, 6} << QList<int>{1, 2, 3, 7} << 2 << 3;
+        QTest::newRow("to nothing") << QList<int>{3, 4} << QList<int>{} << 1 << 0;
+        QTest::newRow("from nothing") << QList<int>{} << QList<int>{0, 9} << 0 << 1;
+        QTest::newRow("same") << QList<int>{1, 2} << QList<int>{1, 2} << 0 << 0;
+    }
+    void knowledgeListKeepsRowsThatStay()
+    {
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        QFETCH(int, removals);
+        QFETCH(int, insertions);
+        KnowledgeListModel model([](int i) { return QVariantMap{{u"n"_s, i}}; }, [](int i) { return QString::number(i); });
+        model.setRows(before);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.setRows(after, true);
+        QCOMPARE(model.rows(), after);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(removed.count(), removals);
+        QCOMPARE(inserted.count(), insertions);
+        for (int row = 0; row < after.size(); ++row)
+            QCOMPARE(model.index(row).data(KnowledgeListModel::KeyRole).toString(), QString::number(after.at(row)));
+        // New data resets.
+        model.setRows(before);
+        QCOMPARE(reset.count(), 1);
     }
 };
 

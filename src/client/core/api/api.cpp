@@ -402,7 +402,8 @@ QCoro::Task<ApiClient::DirectResponse> Api::uploadFiles(QString path, QList<Uplo
     request.withToken = true;
     request.form = formOf(files, u"files"_s);
     request.onUploadProgress = std::move(onProgress);
-    request.deadline = std::chrono::minutes(5);
+    // The direct route answers once the service has read every file: large ones take long.
+    request.deadline = std::chrono::minutes(10);
     qCInfo(lcCatalogue).noquote() << "[API] Uploading" << files.size() << "file(s) to" << path << "size:" << uploadSize(files);
     return m_client.fetchDirect(std::move(path), std::move(request));
 }
@@ -418,7 +419,9 @@ ApiResult uploadResult(const ApiClient::DirectResponse &response, const QString 
         QString text = fieldText(response.body, "detail"_L1);
         if (text.isEmpty())
             text = failurePrefix + response.statusText;
-        return ApiResult::fail(text, failureOfStatus(response.status));
+        ApiResult failure = ApiResult::fail(text, failureOfStatus(response.status));
+        failure.status = response.status;
+        return failure;
     }
     return ApiResult::success(successValue(response));
 }

@@ -99,6 +99,21 @@ bool hasConnectedMailbox(const QJsonArray &integrations)
     return false;
 }
 
+QStringList connectedMailTypes(const QJsonArray &integrations)
+{
+    QStringList out;
+    for (const QString &type : {u"gmail"_s, u"outlook"_s, u"imap"_s}) {
+        for (const QJsonValue &value : integrations) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value("connected"_L1).toBool() && typeOf(entry) == type) {
+                out.append(type);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 QString isoDateTime(const QJsonValue &value)
 {
     QDateTime time;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 namespace velko::integrations {
 
@@ -23,6 +24,9 @@ namespace velko::integrations {
 // Whether some mail account is connected. Every screen that asks "can this user see
 // mail?" asks this, so an account connected by IMAP counts as much as the others.
 [[nodiscard]] bool hasConnectedMailbox(const QJsonArray &integrations);
+// The connected mail account types by the same test, each once, in the order "gmail",
+// "outlook", "imap".
+[[nodiscard]] QStringList connectedMailTypes(const QJsonArray &integrations);
 
 // A date or time of the service as "2026-03-14T09:30:00.000Z"; empty when it is none.
 [[nodiscard]] QString isoDateTime(const QJsonValue &value);

@@ -414,9 +414,12 @@ private Q_SLOTS:
         click(app, u"knowledgeDeleteConfirmButton"_s);
         QVERIFY(!k.data().document(failed));
         QTRY_VERIFY(k.data().document(failed));
+        // The confirmation has closed before it is asked for again (its exit transition
+        // would otherwise take the second click).
+        QTRY_VERIFY(!shows(app, u"knowledgeDeleteConfirmButton"_s));
         revealRow(app, k.documents(), failed);
         click(app, u"documentDelete-"_s + failed);
-        QTRY_VERIFY(shows(app, u"knowledgeDeleteConfirmButton"_s));
+        QTRY_VERIFY(shows(app, u"knowledgeDeleteConfirmButton"_s) && item(app, u"knowledgeDeleteConfirmButton"_s)->isEnabled());
         click(app, u"knowledgeDeleteConfirmButton"_s);
         QTRY_VERIFY([&] {
             for (const QJsonValue &d : serviceDocuments(app))
@@ -424,6 +427,7 @@ private Q_SLOTS:
                     return false;
             return true;
         }());
+        QTRY_VERIFY(!shows(app, u"knowledgeDeleteConfirmButton"_s));
 
         // The tester finds a chunk of the mounting guide.
         click(app, u"knowledgeTesterOpen"_s);

@@ -46,26 +46,7 @@ using test::App;
 using test::click;
 using test::item;
 using test::shows;
-
-// Each control the user can reach has a name a screen reader can say.
-QStringList unnamedControls(QQuickItem *root)
-{
-    QStringList out;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *node) {
-        if (!node->isVisible())
-            return;
-        if (node->activeFocusOnTab() || node->inherits("QQuickAbstractButton")) {
-            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(node);
-            if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
-                out.append(node->objectName().isEmpty() ? QString::fromLatin1(node->metaObject()->className())
-                                                        : node->objectName());
-        }
-        for (QQuickItem *child : node->childItems())
-            walk(child);
-    };
-    walk(root);
-    return out;
-}
+using test::unnamedControls;
 
 QJsonArray serviceFaqs(App &app)
 {

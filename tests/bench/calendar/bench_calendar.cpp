@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchframes.h"
 #include "benchstats.h"
 #include "benchwait.h"
 #include "calendarcontroller.h"
@@ -164,12 +165,8 @@ void screen()
     (void)test::waitForFrame(&app.view);
     const QPoint start = box->mapToScene(QPointF(box->width() / 2, std::min(10.0, box->height() / 2))).toPoint();
     const double columnWidth = hours->parentItem() ? hours->parentItem()->property("columnWidth").toDouble() : 120;
-    std::vector<double> frames, steps;
-    QElapsedTimer frameClock;
-    const auto before = QObject::connect(&app.view, &QQuickWindow::beforeRendering, &app.view, [&] { frameClock.start(); },
-                                         Qt::DirectConnection);
-    const auto after = QObject::connect(&app.view, &QQuickWindow::afterRendering, &app.view,
-                                        [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
+    std::vector<double> steps;
+    bench::RenderPasses passes(&app.view);
     QTest::mouseMove(&app.view, start);
     QTest::mousePress(&app.view, Qt::LeftButton, {}, start);
     const int perColumn = 8;
@@ -183,8 +180,8 @@ void screen()
         (void)test::waitForFrame(&app.view);
         steps.push_back(clock.nsecsElapsed() / 1e6);
     }
-    QObject::disconnect(before);
-    QObject::disconnect(after);
+    passes.stop();
+    const std::vector<double> &frames = passes.ms();
     const bool previewed = !cal.dragPreview().isEmpty();
     cal.dragCancel();
     QTest::mouseRelease(&app.view, Qt::LeftButton, {}, start);

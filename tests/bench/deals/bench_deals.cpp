@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "api.h"
+#include "benchframes.h"
 #include "benchstats.h"
 #include "client.h"
 #include "dealboardmodel.h"
@@ -179,12 +180,7 @@ void screen()
         std::printf("  no card to drag\n");
         return;
     }
-    std::vector<double> frames;
-    QElapsedTimer frameClock;
-    const auto before = QObject::connect(&app.view, &QQuickWindow::beforeRendering, &app.view, [&] { frameClock.start(); },
-                                         Qt::DirectConnection);
-    const auto after = QObject::connect(&app.view, &QQuickWindow::afterRendering, &app.view,
-                                        [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
+    bench::RenderPasses passes(&app.view);
     const QPoint from = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
     const QPoint to(int(last->mapToScene(QPointF(last->width() / 2, 0)).x()), from.y());
     QTest::mousePress(&app.view, Qt::LeftButton, {}, from);
@@ -197,8 +193,8 @@ void screen()
         steps.push_back(clock.nsecsElapsed() / 1e6);
     }
     QTest::mouseRelease(&app.view, Qt::LeftButton, {}, from); // back where it came from: nothing moves
-    QObject::disconnect(before);
-    QObject::disconnect(after);
+    passes.stop();
+    const std::vector<double> &frames = passes.ms();
     std::printf("  dragging across seven columns (120 steps): render median %.2f ms, worst %.2f ms; "
                 "step (events + render) median %.1f ms, worst %.1f ms (target: no frame over 16 ms)\n",
                 median(frames), worst(frames), median(steps), worst(steps));

@@ -30,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchframes.h"
 #include "benchstats.h"
 #include "api.h"
 #include "awaittask.h"
@@ -266,10 +267,8 @@ void screen(int size, const QUrl &service = {})
         (void)QTest::qWaitFor([&] { return !h.inbox->isLoadingMore(); }, 5000);
     }
     QQuickItem *list = test::findItem(h.view.rootObject(), "inboxList");
-    std::vector<double> frames;
-    QElapsedTimer frameClock;
-    QObject::connect(&h.view, &QQuickWindow::beforeRendering, [&] { frameClock.start(); });
-    QObject::connect(&h.view, &QQuickWindow::afterRendering, [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); });
+    bench::RenderPasses passes(&h.view);
+    const std::vector<double> &frames = passes.ms();
     std::vector<double> sceneSteps;
     const qreal end = list->property("contentHeight").toReal() - list->height();
     for (qreal y = 0; y < end; y += 120) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchframes.h"
 #include "benchstats.h"
 #include "benchwait.h"
 #include "api.h"
@@ -195,12 +196,7 @@ void screen()
     auto *list = qobject_cast<QQuickItem *>(app.find(u"tasksList"_s));
     if (!list)
         return;
-    std::vector<double> frames;
-    QElapsedTimer frameClock;
-    const auto before = QObject::connect(&app.view, &QQuickWindow::beforeRendering, &app.view, [&] { frameClock.start(); },
-                                         Qt::DirectConnection);
-    const auto after = QObject::connect(&app.view, &QQuickWindow::afterRendering, &app.view,
-                                        [&] { frames.push_back(frameClock.nsecsElapsed() / 1e6); }, Qt::DirectConnection);
+    bench::RenderPasses passes(&app.view);
     std::vector<double> steps;
     for (int step = 0; step < 300; ++step) {
         QElapsedTimer clock;
@@ -209,8 +205,8 @@ void screen()
         (void)test::waitForFrame(&app.view);
         steps.push_back(clock.nsecsElapsed() / 1e6);
     }
-    QObject::disconnect(before);
-    QObject::disconnect(after);
+    passes.stop();
+    const std::vector<double> &frames = passes.ms();
     std::printf("  scrolling 300 steps of 60 px: render median %.2f ms, worst %.2f ms; step (layout + render) median %.1f ms, worst %.1f ms\n",
                 median(frames), worst(frames), median(steps), worst(steps));
 }
